@@ -1,0 +1,11 @@
+// Board drawing and round status of the play screen.
+#pragma once
+
+#include <string>
+
+// Text of the round clock; rebuilt while GameState is 0.
+extern std::string TimeText;
+
+void DrawBoard();
+// "hh:mm:ss" of a round that has lasted elapsedMs.
+std::string FormatRoundTime(int elapsedMs);

@@ -1,0 +1,3 @@
+#include "game/board_mouse.h"
+
+void MouseBoard(uint8_t flag) { (void)flag; }

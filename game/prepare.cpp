@@ -1,0 +1,3 @@
+#include "game/prepare.h"
+
+void PreparePictureFolder() {}

@@ -1,0 +1,4 @@
+// The picture folder preparation pass run at every start.
+#pragma once
+
+void PreparePictureFolder();

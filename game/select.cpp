@@ -1,0 +1,6 @@
+#include "game/select.h"
+
+platform::TImage SelectedMotive;
+
+void PictureSelect() {}
+void BuildBoard() {}

@@ -1,0 +1,4 @@
+#include "game/side_panel.h"
+
+void SidePanel() {}
+void QuitDialog() {}

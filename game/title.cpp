@@ -1,0 +1,3 @@
+#include "game/title.h"
+
+void TitleMenu() {}

@@ -1,0 +1,4 @@
+// Title menu over the scrolling credits.
+#pragma once
+
+void TitleMenu();
