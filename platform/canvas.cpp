@@ -1,0 +1,354 @@
+// The software renderer: an 800x600 back buffer of 0x00RRGGBB pixels, the
+// drawing state, rectangles, scaled and mirrored images, grabbing.
+//
+// Coverage: a span from position p over extent e (size times scale, negative
+// when mirrored) covers the pixels whose centre c = px + 0.5 gives
+// t = (c - p) / e in (0, 1]. A centre exactly on the draw position therefore
+// belongs to the span's far side, so an image at x 23.5 starts at pixel 24
+// as an exact copy, and a mirrored draw is the exact mirror image of the
+// unmirrored one about the draw position. The texel of a covered pixel is
+// ceil(u) - 1 with u = (c - p) / scale, i.e. u in (k, k + 1] takes texel k.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core_internal.h"
+#include "platform.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int W = kBackBufferWidth;
+constexpr int H = kBackBufferHeight;
+
+uint32_t g_buffer[W * H];
+
+struct State {
+  Rgb clear{0, 0, 0};
+  Rgb color{255, 255, 255};
+  Rgb mask{0, 0, 0};
+  double alpha = 1.0;
+  int alpha8 = 255;
+  int blend = MASKBLEND;
+  float sx = 1.0f;
+  float sy = 1.0f;
+};
+State g_state;
+
+inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+inline uint32_t Pack(int r, int g, int b) {
+  return (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
+}
+
+// What the current state does to a source pixel.
+struct Paint {
+  int cr, cg, cb;  // colour
+  int alpha;       // trunc(alpha * 255)
+};
+
+// One source pixel (RGBA bytes) onto one back-buffer pixel.
+template <int Mode, bool Tint, bool FullAlpha>
+inline void BlendPixel(uint32_t& d, const uint8_t* s, const Paint& p) {
+  const int a = FullAlpha ? s[3] : s[3] * p.alpha / 255;
+  if constexpr (Mode == MASKBLEND) {
+    if (a < 128) return;
+  } else if constexpr (Mode == ALPHABLEND || Mode == LIGHTBLEND) {
+    if (a == 0) return;
+  }
+  int r = s[0], g = s[1], b = s[2];
+  if constexpr (Tint) {
+    r = r * p.cr / 255;
+    g = g * p.cg / 255;
+    b = b * p.cb / 255;
+  }
+  if constexpr (Mode == MASKBLEND || Mode == SOLIDBLEND) {
+    d = Pack(r, g, b);
+  } else if constexpr (Mode == ALPHABLEND) {
+    if (a == 255) {
+      d = Pack(r, g, b);
+    } else {
+      const int ia = 255 - a;
+      const int dr = (d >> 16) & 255, dg = (d >> 8) & 255, db = d & 255;
+      d = Pack((r * a + dr * ia + 127) / 255, (g * a + dg * ia + 127) / 255, (b * a + db * ia + 127) / 255);
+    }
+  } else if constexpr (Mode == LIGHTBLEND) {
+    const int dr = (d >> 16) & 255, dg = (d >> 8) & 255, db = d & 255;
+    d = Pack(std::min(255, dr + r * a / 255), std::min(255, dg + g * a / 255), std::min(255, db + b * a / 255));
+  } else {  // SHADEBLEND
+    const int dr = (d >> 16) & 255, dg = (d >> 8) & 255, db = d & 255;
+    d = Pack(r * dr / 255, g * dg / 255, b * db / 255);
+  }
+}
+
+using RowFn = void (*)(uint32_t* dst, const uint8_t* src, int n, const Paint& p);
+
+template <int Mode, bool Tint, bool FullAlpha>
+void BlendRow(uint32_t* dst, const uint8_t* src, int n, const Paint& p) {
+  for (int i = 0; i < n; ++i, src += 4) BlendPixel<Mode, Tint, FullAlpha>(dst[i], src, p);
+}
+
+template <int Mode>
+RowFn PickRow(bool tint, bool full) {
+  if (tint) return full ? BlendRow<Mode, true, true> : BlendRow<Mode, true, false>;
+  return full ? BlendRow<Mode, false, true> : BlendRow<Mode, false, false>;
+}
+
+RowFn RowFor(int mode, bool tint, bool full) {
+  switch (mode) {
+    case SOLIDBLEND: return PickRow<SOLIDBLEND>(tint, full);
+    case ALPHABLEND: return PickRow<ALPHABLEND>(tint, full);
+    case LIGHTBLEND: return PickRow<LIGHTBLEND>(tint, full);
+    case SHADEBLEND: return PickRow<SHADEBLEND>(tint, full);
+    default: return PickRow<MASKBLEND>(tint, full);
+  }
+}
+
+Paint CurrentPaint() {
+  return Paint{g_state.color.r, g_state.color.g, g_state.color.b, g_state.alpha8};
+}
+bool Tinted() { return !(g_state.color.r == 255 && g_state.color.g == 255 && g_state.color.b == 255); }
+
+// True when nothing drawn now can change the back buffer.
+bool Invisible() {
+  switch (g_state.blend) {
+    case MASKBLEND: return g_state.alpha8 < 128;
+    case ALPHABLEND:
+    case LIGHTBLEND: return g_state.alpha8 == 0;
+    default: return false;
+  }
+}
+
+// The pixels [first, end) along an axis of `limit` pixels that a span from
+// pos over ext covers (see the top of the file).
+bool CoverAxis(double pos, double ext, int limit, int& first, int& end) {
+  if (!std::isfinite(pos) || !std::isfinite(ext) || ext == 0) return false;
+  const double lo = std::min(pos, pos + ext), hi = std::max(pos, pos + ext);
+  if (hi < -1.0 || lo > limit + 1.0) return false;
+  int a = static_cast<int>(std::floor(std::max(lo, -2.0))) - 1;
+  int b = static_cast<int>(std::ceil(std::min(hi, limit + 2.0))) + 1;
+  a = std::max(a, 0);
+  b = std::min(b, limit);
+  auto covered = [&](int px) {
+    const double t = (px + 0.5 - pos) / ext;
+    return t > 0 && t <= 1;
+  };
+  while (a < b && !covered(a)) ++a;
+  while (b > a && !covered(b - 1)) --b;
+  first = a;
+  end = b;
+  return a < b;
+}
+
+// Texel index of a covered pixel (unfiltered sampling).
+inline int TexelAt(int px, double pos, double scale, int size) {
+  const double u = (px + 0.5 - pos) / scale;
+  const int k = static_cast<int>(std::ceil(u)) - 1;
+  return k < 0 ? 0 : (k >= size ? size - 1 : k);
+}
+
+// Bilinear tap of a covered pixel: texels i0, i1 and the weight of i1 (0..256).
+struct Tap {
+  int i0, i1, w;
+};
+inline Tap FilterTap(int px, double pos, double scale, int size) {
+  const double f = (px + 0.5 - pos) / scale - 0.5;
+  const double fl = std::floor(f);
+  int i0 = static_cast<int>(fl);
+  int i1 = i0 + 1;
+  const int w = static_cast<int>(std::lround((f - fl) * 256.0));
+  i0 = std::clamp(i0, 0, size - 1);
+  i1 = std::clamp(i1, 0, size - 1);
+  return Tap{i0, i1, w};
+}
+
+void DrawPixmap(const Pixmap& pm, bool filtered, double x, double y) {
+  const int w = pm.width, h = pm.height;
+  if (w <= 0 || h <= 0 || pm.format != PF_RGBA8888 ||
+      pm.pixels.size() < static_cast<size_t>(w) * static_cast<size_t>(h) * 4)
+    return;
+  if (Invisible()) return;
+  const Paint paint = CurrentPaint();
+  const RowFn row = RowFor(g_state.blend, Tinted(), paint.alpha == 255);
+  const double sx = g_state.sx, sy = g_state.sy;
+
+  if (sx == 1.0 && sy == 1.0) {
+    // Unscaled: an integer-offset copy, clipped, row by row.
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    const double fx = std::floor(x + 0.5), fy = std::floor(y + 0.5);
+    if (fx >= W || fy >= H || fx + w <= 0 || fy + h <= 0) return;
+    const int ox = static_cast<int>(fx), oy = static_cast<int>(fy);
+    const int x0 = std::max(ox, 0), x1 = std::min(ox + w, W);
+    const int y0 = std::max(oy, 0), y1 = std::min(oy + h, H);
+    const int n = x1 - x0;
+    for (int py = y0; py < y1; ++py) {
+      const uint8_t* src = pm.Row(py - oy) + static_cast<size_t>(x0 - ox) * 4;
+      row(g_buffer + static_cast<size_t>(py) * W + x0, src, n, paint);
+    }
+    return;
+  }
+
+  int cx0, cx1, cy0, cy1;
+  if (!CoverAxis(x, w * sx, W, cx0, cx1) || !CoverAxis(y, h * sy, H, cy0, cy1)) return;
+  const int n = cx1 - cx0;
+  uint8_t line[W * 4];
+  if (!filtered) {
+    int cols[W];
+    for (int px = cx0; px < cx1; ++px) cols[px - cx0] = TexelAt(px, x, sx, w) * 4;
+    for (int py = cy0; py < cy1; ++py) {
+      const uint8_t* src = pm.Row(TexelAt(py, y, sy, h));
+      for (int i = 0; i < n; ++i) std::memcpy(line + i * 4, src + cols[i], 4);
+      row(g_buffer + static_cast<size_t>(py) * W + cx0, line, n, paint);
+    }
+    return;
+  }
+  Tap cols[W];
+  for (int px = cx0; px < cx1; ++px) cols[px - cx0] = FilterTap(px, x, sx, w);
+  for (int py = cy0; py < cy1; ++py) {
+    const Tap v = FilterTap(py, y, sy, h);
+    const uint8_t* r0 = pm.Row(v.i0);
+    const uint8_t* r1 = pm.Row(v.i1);
+    const int wy = v.w, iwy = 256 - wy;
+    for (int i = 0; i < n; ++i) {
+      const Tap& c = cols[i];
+      const uint8_t* p00 = r0 + c.i0 * 4;
+      const uint8_t* p01 = r0 + c.i1 * 4;
+      const uint8_t* p10 = r1 + c.i0 * 4;
+      const uint8_t* p11 = r1 + c.i1 * 4;
+      const int wx = c.w, iwx = 256 - wx;
+      for (int k = 0; k < 4; ++k) {
+        const int top = p00[k] * iwx + p01[k] * wx;
+        const int bottom = p10[k] * iwx + p11[k] * wx;
+        line[i * 4 + k] = static_cast<uint8_t>((top * iwy + bottom * wy + 32768) >> 16);
+      }
+    }
+    row(g_buffer + static_cast<size_t>(py) * W + cx0, line, n, paint);
+  }
+}
+
+// A rectangle is an opaque white source tinted by the colour.
+void FillSpan(uint32_t* dst, int n, const Paint& p, int mode) {
+  const int a = p.alpha;
+  const uint32_t solid = Pack(p.cr, p.cg, p.cb);
+  if (mode == SOLIDBLEND || (mode == MASKBLEND && a >= 128) || (mode == ALPHABLEND && a == 255)) {
+    std::fill(dst, dst + n, solid);
+    return;
+  }
+  const uint8_t white[4] = {255, 255, 255, 255};
+  for (int i = 0; i < n; ++i) {
+    switch (mode) {
+      case ALPHABLEND: BlendPixel<ALPHABLEND, true, false>(dst[i], white, p); break;
+      case LIGHTBLEND: BlendPixel<LIGHTBLEND, true, false>(dst[i], white, p); break;
+      case SHADEBLEND: BlendPixel<SHADEBLEND, true, false>(dst[i], white, p); break;
+      default: break;  // mask below one half: nothing
+    }
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- internal
+
+namespace detail {
+
+void ResetCanvasForNewWindow() {
+  const Rgb mask = g_state.mask;  // the mask colour is not part of a window
+  g_state = State{};
+  g_state.mask = mask;
+  SetImageFont(nullptr);
+  std::fill(g_buffer, g_buffer + W * H, 0u);
+}
+
+void DrawImageFrame(const Image& image, int frame, double x, double y) {
+  if (frame < 0 || frame >= static_cast<int>(image.frames.size())) return;
+  const TPixmap& pm = image.frames[static_cast<size_t>(frame)];
+  if (!pm) return;
+  DrawPixmap(*pm, (image.flags & FILTEREDIMAGE) != 0, x, y);
+}
+
+}  // namespace detail
+
+// ---------------------------------------------------------------- state
+
+void SetClearColor(int r, int g, int b) { g_state.clear = Rgb{Clamp255(r), Clamp255(g), Clamp255(b)}; }
+void SetColor(int r, int g, int b) { g_state.color = Rgb{Clamp255(r), Clamp255(g), Clamp255(b)}; }
+void SetMaskColor(int r, int g, int b) { g_state.mask = Rgb{Clamp255(r), Clamp255(g), Clamp255(b)}; }
+
+void SetAlpha(double a) {
+  if (!(a >= 0)) a = 0;  // also NaN
+  if (a > 1) a = 1;
+  g_state.alpha = a;
+  g_state.alpha8 = static_cast<int>(a * 255.0);
+}
+
+void SetBlend(int mode) {
+  if (mode >= MASKBLEND && mode <= SHADEBLEND) g_state.blend = mode;
+}
+
+void SetScale(float sx, float sy) {
+  g_state.sx = sx;
+  g_state.sy = sy;
+}
+
+Rgb GetColor() { return g_state.color; }
+Rgb GetClearColor() { return g_state.clear; }
+Rgb GetMaskColor() { return g_state.mask; }
+int GetAlpha8() { return g_state.alpha8; }
+double GetAlpha() { return g_state.alpha; }
+int GetBlend() { return g_state.blend; }
+float GetScaleX() { return g_state.sx; }
+float GetScaleY() { return g_state.sy; }
+
+uint32_t BackBufferPixel(int x, int y) {
+  if (x < 0 || y < 0 || x >= W || y >= H) return 0;
+  return g_buffer[static_cast<size_t>(y) * W + x];
+}
+const uint32_t* BackBuffer() { return g_buffer; }
+
+// ---------------------------------------------------------------- drawing
+
+void Clear() {
+  std::fill(g_buffer, g_buffer + W * H, Pack(g_state.clear.r, g_state.clear.g, g_state.clear.b));
+}
+
+void DrawRect(float x, float y, float w, float h) {
+  if (Invisible()) return;
+  int x0, x1, y0, y1;
+  if (!CoverAxis(x, static_cast<double>(w) * g_state.sx, W, x0, x1) ||
+      !CoverAxis(y, static_cast<double>(h) * g_state.sy, H, y0, y1))
+    return;
+  const Paint paint = CurrentPaint();
+  for (int py = y0; py < y1; ++py) FillSpan(g_buffer + static_cast<size_t>(py) * W + x0, x1 - x0, paint, g_state.blend);
+}
+
+void DrawImage(const TImage& image, float x, float y, int frame) {
+  if (image) detail::DrawImageFrame(*image, frame, x, y);
+}
+
+void GrabImage(const TImage& image, int x, int y, int frame) {
+  if (!image || frame < 0 || frame >= static_cast<int>(image->frames.size())) return;
+  Pixmap* pm = image->frames[static_cast<size_t>(frame)].get();
+  if (!pm || pm->format != PF_RGBA8888 ||
+      pm->pixels.size() < static_cast<size_t>(pm->width) * static_cast<size_t>(pm->height) * 4)
+    return;
+  const bool masked = (image->flags & MASKEDIMAGE) != 0;
+  const uint32_t mask = Pack(g_state.mask.r, g_state.mask.g, g_state.mask.b);
+  for (int j = 0; j < pm->height; ++j) {
+    uint8_t* dst = pm->Row(j);
+    const long by = static_cast<long>(y) + j;
+    for (int i = 0; i < pm->width; ++i, dst += 4) {
+      const long bx = static_cast<long>(x) + i;
+      if (bx < 0 || by < 0 || bx >= W || by >= H) {
+        std::memset(dst, 0, 4);  // outside the back buffer: transparent
+        continue;
+      }
+      const uint32_t p = g_buffer[by * W + bx];
+      dst[0] = static_cast<uint8_t>(p >> 16);
+      dst[1] = static_cast<uint8_t>(p >> 8);
+      dst[2] = static_cast<uint8_t>(p);
+      dst[3] = masked && p == mask ? 0 : 255;
+    }
+  }
+}
+
+}  // namespace platform
