@@ -29,6 +29,8 @@ bool OpenWindow(int width, int height, bool windowed, int hertz) {
   (void)hertz;  // presenting never waits for the display, so its rate is unused
   if (!backend::Current().OpenWindow(g_title, width, height, windowed)) return false;
   detail::ResetCanvasForNewWindow();
+  // Whatever happened before the window opened is gone, queued or not.
+  detail::DrainEvents();
   detail::ResetInputState();
   return true;
 }
