@@ -1,0 +1,46 @@
+// Internal to the platform layer: the picture decoders and the JPEG encoder
+// behind the image and pixmap operations of platform.h.
+//
+// Contract: every decoder takes bytes in memory and returns a new pixmap in
+// its natural format (PF_I8, PF_RGB888 or PF_RGBA8888), or nullptr for
+// anything it cannot read completely: wrong signature, damaged or truncated
+// data, dimensions beyond the limits below, or an allocation that fails.
+// Decoders never throw and never abort.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/platform.h"
+
+namespace platform::codec {
+
+// Largest picture we agree to decode, checked before any pixel memory is
+// allocated: a hostile header must not make us reserve gigabytes.
+constexpr int kMaxSide = 16384;
+constexpr uint64_t kMaxPixels = uint64_t{1} << 28;  // 256 M pixels
+
+inline bool SizeAcceptable(uint64_t width, uint64_t height) {
+  return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
+         width * height <= kMaxPixels;
+}
+
+bool IsPNG(const uint8_t* data, size_t size);
+bool IsJPEG(const uint8_t* data, size_t size);
+bool IsBMP(const uint8_t* data, size_t size);
+bool IsTGA(const uint8_t* data, size_t size);
+
+TPixmap DecodePNG(const uint8_t* data, size_t size);
+TPixmap DecodeJPEG(const uint8_t* data, size_t size);  // 1 or 3 components only
+TPixmap DecodeBMP(const uint8_t* data, size_t size);
+TPixmap DecodeTGA(const uint8_t* data, size_t size);
+
+// By content: PNG, JPEG, BMP, then TGA (which has no signature).
+TPixmap DecodeAny(const uint8_t* data, size_t size);
+
+// Writes a baseline 3-component JPEG to an open file descriptor.
+// False on any failure (the descriptor's content is then undefined).
+bool EncodeJPEG(const Pixmap& pixmap, int quality, int fd);
+
+}  // namespace platform::codec

@@ -1,0 +1,348 @@
+// Pixmaps: the PNG and JPEG readers, format conversion, flipping, single
+// pixels, bilinear resizing and saving as JPEG without risking the file.
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "platform/codec.h"
+#include "platform/platform.h"
+
+namespace platform {
+
+namespace {
+
+bool Valid(const TPixmap& pm) {
+  return pm && pm->width > 0 && pm->height > 0 &&
+         (pm->format == PF_I8 || pm->format == PF_RGB888 || pm->format == PF_RGBA8888) &&
+         pm->pixels.size() >= static_cast<size_t>(pm->Pitch()) * static_cast<size_t>(pm->height);
+}
+
+TPixmap NewPixmap(int width, int height, PixelFormat format) {
+  auto pm = std::make_shared<Pixmap>();
+  pm->width = width;
+  pm->height = height;
+  pm->format = format;
+  pm->pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(format));
+  return pm;
+}
+
+uint8_t Luma(int r, int g, int b) { return static_cast<uint8_t>((r * 299 + g * 587 + b * 114 + 500) / 1000); }
+
+template <typename Decode>
+TPixmap LoadWith(const std::string& source, Decode decode) {
+  if (source.rfind("incbin::", 0) == 0) {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    if (!FindAsset(source, &data, &size)) return nullptr;
+    return decode(data, size);
+  }
+  std::vector<uint8_t> bytes;
+  if (!ReadSource(source, bytes)) return nullptr;
+  return decode(bytes.data(), bytes.size());
+}
+
+}  // namespace
+
+TPixmap CreatePixmap(int width, int height, PixelFormat format) {
+  if (width <= 0 || height <= 0 || !codec::SizeAcceptable(static_cast<uint64_t>(width), static_cast<uint64_t>(height)))
+    return nullptr;
+  if (format != PF_I8 && format != PF_RGB888 && format != PF_RGBA8888) return nullptr;
+  try {
+    return NewPixmap(width, height, format);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+TPixmap LoadPixmapPNG(const std::string& source) { return LoadWith(source, codec::DecodePNG); }
+TPixmap LoadPixmapPNGFromMemory(const uint8_t* data, size_t size) { return codec::DecodePNG(data, size); }
+TPixmap LoadPixmapJPEG(const std::string& source) { return LoadWith(source, codec::DecodeJPEG); }
+TPixmap LoadPixmapJPEGFromMemory(const uint8_t* data, size_t size) { return codec::DecodeJPEG(data, size); }
+TPixmap LoadPixmapAnyFromMemory(const uint8_t* data, size_t size) { return codec::DecodeAny(data, size); }
+
+int PixmapWidth(const TPixmap& pixmap) { return pixmap ? pixmap->width : 0; }
+int PixmapHeight(const TPixmap& pixmap) { return pixmap ? pixmap->height : 0; }
+
+TPixmap ConvertPixmap(const TPixmap& pixmap, PixelFormat format) {
+  if (!Valid(pixmap)) return nullptr;
+  if (format != PF_I8 && format != PF_RGB888 && format != PF_RGBA8888) return nullptr;
+  TPixmap out;
+  try {
+    out = NewPixmap(pixmap->width, pixmap->height, format);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  const size_t count = static_cast<size_t>(pixmap->width) * static_cast<size_t>(pixmap->height);
+  const int from = pixmap->format, to = format;
+  const uint8_t* s = pixmap->pixels.data();
+  uint8_t* d = out->pixels.data();
+  if (from == to) {
+    std::memcpy(d, s, count * static_cast<size_t>(from));
+    return out;
+  }
+  for (size_t i = 0; i < count; ++i, s += from, d += to) {
+    uint8_t r, g, b, a = 255;
+    if (from == PF_I8) {
+      r = g = b = s[0];
+    } else {
+      r = s[0], g = s[1], b = s[2];
+      if (from == PF_RGBA8888) a = s[3];
+    }
+    if (to == PF_I8) {
+      d[0] = Luma(r, g, b);
+    } else {
+      d[0] = r, d[1] = g, d[2] = b;
+      if (to == PF_RGBA8888) d[3] = a;
+    }
+  }
+  return out;
+}
+
+TPixmap YFlipPixmap(const TPixmap& pixmap) {
+  if (!Valid(pixmap)) return nullptr;
+  TPixmap out;
+  try {
+    out = NewPixmap(pixmap->width, pixmap->height, pixmap->format);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  const size_t pitch = static_cast<size_t>(pixmap->Pitch());
+  for (int y = 0; y < pixmap->height; ++y) std::memcpy(out->Row(y), pixmap->Row(pixmap->height - 1 - y), pitch);
+  return out;
+}
+
+uint32_t ReadPixel(const TPixmap& pixmap, int x, int y) {
+  if (!Valid(pixmap) || x < 0 || y < 0 || x >= pixmap->width || y >= pixmap->height) return 0;
+  const uint8_t* p = pixmap->Row(y) + static_cast<size_t>(x) * pixmap->format;
+  switch (pixmap->format) {
+    case PF_I8:
+      return 0xFF000000u | (uint32_t{p[0]} << 16) | (uint32_t{p[0]} << 8) | p[0];
+    case PF_RGB888:
+      return 0xFF000000u | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+    case PF_RGBA8888:
+      return (uint32_t{p[3]} << 24) | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+  }
+  return 0;
+}
+
+void WritePixel(const TPixmap& pixmap, int x, int y, uint32_t argb) {
+  if (!Valid(pixmap) || x < 0 || y < 0 || x >= pixmap->width || y >= pixmap->height) return;
+  uint8_t* p = pixmap->Row(y) + static_cast<size_t>(x) * pixmap->format;
+  const uint8_t a = static_cast<uint8_t>(argb >> 24), r = static_cast<uint8_t>(argb >> 16),
+                g = static_cast<uint8_t>(argb >> 8), b = static_cast<uint8_t>(argb);
+  switch (pixmap->format) {
+    case PF_I8:
+      p[0] = Luma(r, g, b);
+      break;
+    case PF_RGB888:
+      p[0] = r, p[1] = g, p[2] = b;
+      break;
+    case PF_RGBA8888:
+      p[0] = r, p[1] = g, p[2] = b, p[3] = a;
+      break;
+  }
+}
+
+// ---------------------------------------------------------------- resize
+
+namespace {
+
+// Weights in 1/4096: the two passes multiply to 2^24, and 255 * 2^24 still
+// fits an unsigned 32-bit sum.
+constexpr int kWeightBits = 12;
+constexpr uint32_t kOne = 1u << kWeightBits;
+
+// For each target index: the two source indices and the weight of the second.
+struct Taps {
+  std::vector<int> first, second;
+  std::vector<uint32_t> weight;
+};
+
+void MakeTaps(int src, int dst, Taps& taps) {
+  taps.first.resize(static_cast<size_t>(dst));
+  taps.second.resize(static_cast<size_t>(dst));
+  taps.weight.resize(static_cast<size_t>(dst));
+  const double ratio = static_cast<double>(src) / dst;
+  for (int d = 0; d < dst; ++d) {
+    double s = (d + 0.5) * ratio - 0.5;
+    s = std::clamp(s, 0.0, static_cast<double>(src - 1));
+    int i0 = static_cast<int>(s);
+    int i1 = std::min(i0 + 1, src - 1);
+    taps.first[static_cast<size_t>(d)] = i0;
+    taps.second[static_cast<size_t>(d)] = i1;
+    taps.weight[static_cast<size_t>(d)] = static_cast<uint32_t>(std::lround((s - i0) * kOne));
+  }
+}
+
+// One source row resampled horizontally into 12-bit fixed point.
+template <int C>
+void HorizontalPass(const uint8_t* src, const Taps& taps, uint32_t* out) {
+  const int* first = taps.first.data();
+  const int* second = taps.second.data();
+  const uint32_t* weight = taps.weight.data();
+  const size_t n = taps.first.size();
+  for (size_t x = 0; x < n; ++x) {
+    const uint8_t* a = src + first[x] * C;
+    const uint8_t* b = src + second[x] * C;
+    const uint32_t w1 = weight[x], w0 = kOne - w1;
+    for (int c = 0; c < C; ++c) out[x * C + c] = a[c] * w0 + b[c] * w1;
+  }
+}
+
+template <int C>
+void Resize(const Pixmap& src, Pixmap& dst) {
+  Taps xt, yt;
+  MakeTaps(src.width, dst.width, xt);
+  MakeTaps(src.height, dst.height, yt);
+  const size_t rowValues = static_cast<size_t>(dst.width) * C;
+  // Two horizontally resampled source rows, reused while the target rows
+  // keep sampling the same source rows (enlarging).
+  std::vector<uint32_t> bufA(rowValues), bufB(rowValues);
+  uint32_t* row0 = bufA.data();
+  uint32_t* row1 = bufB.data();
+  int have0 = -1, have1 = -1;
+  constexpr uint32_t kHalf = 1u << (2 * kWeightBits - 1);
+  for (int y = 0; y < dst.height; ++y) {
+    const int s0 = yt.first[static_cast<size_t>(y)], s1 = yt.second[static_cast<size_t>(y)];
+    if (have0 != s0) {
+      if (have1 == s0) {
+        std::swap(row0, row1);
+        std::swap(have0, have1);
+      } else {
+        HorizontalPass<C>(src.Row(s0), xt, row0);
+        have0 = s0;
+      }
+    }
+    if (have1 != s1) {
+      if (s1 == s0) {
+        std::copy(row0, row0 + rowValues, row1);
+      } else {
+        HorizontalPass<C>(src.Row(s1), xt, row1);
+      }
+      have1 = s1;
+    }
+    const uint32_t w1 = yt.weight[static_cast<size_t>(y)], w0 = kOne - w1;
+    uint8_t* out = dst.Row(y);
+    for (size_t i = 0; i < rowValues; ++i) out[i] = static_cast<uint8_t>((row0[i] * w0 + row1[i] * w1 + kHalf) >> (2 * kWeightBits));
+  }
+}
+
+}  // namespace
+
+TPixmap ResizePixmap(const TPixmap& pixmap, int width, int height) {
+  if (!Valid(pixmap) || width <= 0 || height <= 0 ||
+      !codec::SizeAcceptable(static_cast<uint64_t>(width), static_cast<uint64_t>(height)))
+    return nullptr;
+  try {
+    TPixmap out = NewPixmap(width, height, pixmap->format);
+    switch (pixmap->format) {
+      case PF_I8: Resize<1>(*pixmap, *out); break;
+      case PF_RGB888: Resize<3>(*pixmap, *out); break;
+      case PF_RGBA8888: Resize<4>(*pixmap, *out); break;
+    }
+    return out;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+// ---------------------------------------------------------------- saving
+
+namespace {
+
+std::string DirName(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string RealPath(const std::string& path) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (!resolved) return std::string();
+  std::string out(resolved);
+  std::free(resolved);
+  return out;
+}
+
+// The file the save really replaces. A symbolic link is written through
+// only when the file it names lies in the link's own folder (a picture
+// folder linking to a sibling): the link stays a link and its target gets
+// the new picture. A link that leads out of the folder, or nowhere, is
+// refused, so saving never changes a file elsewhere on the disk and never
+// silently turns the link into a file.
+bool ResolveTarget(const std::string& path, std::string& target, struct stat& st, bool& exists) {
+  if (lstat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT) return false;
+    exists = false;
+    target = path;
+    return true;
+  }
+  exists = true;
+  target = path;
+  if (S_ISLNK(st.st_mode)) {
+    std::string resolved = RealPath(path);
+    std::string folder = RealPath(DirName(path));
+    if (resolved.empty() || folder.empty() || DirName(resolved) != folder) return false;
+    if (stat(resolved.c_str(), &st) != 0) return false;
+    target = resolved;
+  }
+  if (!S_ISREG(st.st_mode)) return false;
+  // A write-protected file stays as it is, whoever we run as (root passes
+  // access() regardless of the permission bits).
+  if (access(target.c_str(), W_OK) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+  return true;
+}
+
+mode_t CurrentUmask() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+}  // namespace
+
+bool SavePixmapJPEG(const TPixmap& pixmap, const std::string& path, int quality) {
+  if (!Valid(pixmap) || path.empty()) return false;
+  std::string target;
+  struct stat st;
+  bool exists = false;
+  if (!ResolveTarget(path, target, st, exists)) return false;
+
+  // The new picture goes into a hidden file beside the target and replaces
+  // it by rename only when complete: a failure at any point leaves the
+  // player's picture as it was.
+  std::string slashDir = DirName(target);
+  std::string base = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
+  std::string temp = (slashDir == "/" ? "/" : slashDir + "/") + "." + base + ".XXXXXX";
+  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+
+  bool ok = codec::EncodeJPEG(*pixmap, quality, fd);
+  if (ok) {
+    if (exists) {
+      if (st.st_uid != geteuid() || st.st_gid != getegid()) {
+        // Best effort: only root may hand the file back to its owner.
+        if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+        }
+      }
+      ok = fchmod(fd, st.st_mode & 07777) == 0;
+    } else {
+      ok = fchmod(fd, 0666 & ~CurrentUmask()) == 0;
+    }
+  }
+  if (close(fd) != 0) ok = false;
+  if (ok && rename(temp.c_str(), target.c_str()) != 0) ok = false;
+  if (!ok) unlink(temp.c_str());
+  return ok;
+}
+
+}  // namespace platform
