@@ -9,6 +9,7 @@
 // unmirrored one about the draw position. The texel of a covered pixel is
 // ceil(u) - 1 with u = (c - p) / scale, i.e. u in (k, k + 1] takes texel k.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -36,6 +37,8 @@ struct State {
 };
 State g_state;
 
+// x / 255 for 0 <= x <= 65534, exact, in shifts and adds (vectorises).
+inline int Div255(int x) { return (x + 1 + (x >> 8)) >> 8; }
 inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 inline uint32_t Pack(int r, int g, int b) {
   return (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
@@ -47,16 +50,34 @@ struct Paint {
   int alpha;       // trunc(alpha * 255)
 };
 
-// One source pixel (RGBA bytes) onto one back-buffer pixel.
+// Texels are RGBA bytes; read as one little-endian word they are 0xAABBGGRR.
+static_assert(std::endian::native == std::endian::little, "texel words assume little-endian bytes");
+inline uint32_t LoadTexel(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline uint32_t TexelRgb(uint32_t v) { return ((v & 0xFFu) << 16) | (v & 0xFF00u) | ((v >> 16) & 0xFFu); }
+
+// One source texel onto one back-buffer pixel.
 template <int Mode, bool Tint, bool FullAlpha>
-inline void BlendPixel(uint32_t& d, const uint8_t* s, const Paint& p) {
-  const int a = FullAlpha ? s[3] : s[3] * p.alpha / 255;
+inline void BlendPixel(uint32_t& d, uint32_t v, const Paint& p) {
+  const int a = FullAlpha ? static_cast<int>(v >> 24) : static_cast<int>(v >> 24) * p.alpha / 255;
   if constexpr (Mode == MASKBLEND) {
     if (a < 128) return;
   } else if constexpr (Mode == ALPHABLEND || Mode == LIGHTBLEND) {
     if (a == 0) return;
   }
-  int r = s[0], g = s[1], b = s[2];
+  if constexpr (!Tint && (Mode == MASKBLEND || Mode == SOLIDBLEND)) {
+    d = TexelRgb(v);
+    return;
+  } else if constexpr (!Tint && Mode == ALPHABLEND) {
+    if (a == 255) {
+      d = TexelRgb(v);
+      return;
+    }
+  }
+  int r = static_cast<int>(v & 255), g = static_cast<int>((v >> 8) & 255), b = static_cast<int>((v >> 16) & 255);
   if constexpr (Tint) {
     r = r * p.cr / 255;
     g = g * p.cg / 255;
@@ -70,7 +91,7 @@ inline void BlendPixel(uint32_t& d, const uint8_t* s, const Paint& p) {
     } else {
       const int ia = 255 - a;
       const int dr = (d >> 16) & 255, dg = (d >> 8) & 255, db = d & 255;
-      d = Pack((r * a + dr * ia + 127) / 255, (g * a + dg * ia + 127) / 255, (b * a + db * ia + 127) / 255);
+      d = Pack(Div255(r * a + dr * ia + 127), Div255(g * a + dg * ia + 127), Div255(b * a + db * ia + 127));
     }
   } else if constexpr (Mode == LIGHTBLEND) {
     const int dr = (d >> 16) & 255, dg = (d >> 8) & 255, db = d & 255;
@@ -85,7 +106,17 @@ using RowFn = void (*)(uint32_t* dst, const uint8_t* src, int n, const Paint& p)
 
 template <int Mode, bool Tint, bool FullAlpha>
 void BlendRow(uint32_t* dst, const uint8_t* src, int n, const Paint& p) {
-  for (int i = 0; i < n; ++i, src += 4) BlendPixel<Mode, Tint, FullAlpha>(dst[i], src, p);
+  if constexpr (!Tint && FullAlpha && (Mode == ALPHABLEND || Mode == MASKBLEND)) {
+    // A row that is opaque (mask: at least half opaque) throughout is a plain
+    // copy; both loops run branch-free, which the compiler vectorises.
+    uint32_t all = 0xFFFFFFFFu;
+    for (int i = 0; i < n; ++i) all &= LoadTexel(src + 4 * i);
+    if (Mode == ALPHABLEND ? (all >> 24) == 255 : (all >> 31) != 0) {
+      for (int i = 0; i < n; ++i) dst[i] = TexelRgb(LoadTexel(src + 4 * i));
+      return;
+    }
+  }
+  for (int i = 0; i < n; ++i) BlendPixel<Mode, Tint, FullAlpha>(dst[i], LoadTexel(src + 4 * i), p);
 }
 
 template <int Mode>
@@ -162,6 +193,19 @@ inline Tap FilterTap(int px, double pos, double scale, int size) {
   return Tap{i0, i1, w};
 }
 
+// Bilinear mixing works on texels spread into 16-bit lanes of one 64-bit
+// word (R, B, G, A from the low end), so one multiply weighs all four
+// channels; a lane never overflows (255 * 256 + 128 < 65536).
+constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull;
+inline uint64_t Spread(uint32_t v) {
+  return (static_cast<uint64_t>(v) & 0x00FF00FFu) | ((static_cast<uint64_t>(v) & 0xFF00FF00u) << 24);
+}
+inline uint32_t Gather(uint64_t x) { return static_cast<uint32_t>((x & 0x00FF00FFu) | ((x >> 24) & 0xFF00FF00u)); }
+// Mix of a and b with weight w of b in 0..256, rounded.
+inline uint64_t Lerp(uint64_t a, uint64_t b, uint64_t w) {
+  return ((a * (256 - w) + b * w + 0x0080008000800080ull) >> 8) & kLanes;
+}
+
 void DrawPixmap(const Pixmap& pm, bool filtered, double x, double y) {
   const int w = pm.width, h = pm.height;
   if (w <= 0 || h <= 0 || pm.format != PF_RGBA8888 ||
@@ -191,14 +235,15 @@ void DrawPixmap(const Pixmap& pm, bool filtered, double x, double y) {
   int cx0, cx1, cy0, cy1;
   if (!CoverAxis(x, w * sx, W, cx0, cx1) || !CoverAxis(y, h * sy, H, cy0, cy1)) return;
   const int n = cx1 - cx0;
-  uint8_t line[W * 4];
+  uint32_t line[W];  // one row of sampled texels
+  const auto* lineBytes = reinterpret_cast<const uint8_t*>(line);
   if (!filtered) {
     int cols[W];
     for (int px = cx0; px < cx1; ++px) cols[px - cx0] = TexelAt(px, x, sx, w) * 4;
     for (int py = cy0; py < cy1; ++py) {
       const uint8_t* src = pm.Row(TexelAt(py, y, sy, h));
-      for (int i = 0; i < n; ++i) std::memcpy(line + i * 4, src + cols[i], 4);
-      row(g_buffer + static_cast<size_t>(py) * W + cx0, line, n, paint);
+      for (int i = 0; i < n; ++i) line[i] = LoadTexel(src + cols[i]);
+      row(g_buffer + static_cast<size_t>(py) * W + cx0, lineBytes, n, paint);
     }
     return;
   }
@@ -208,25 +253,21 @@ void DrawPixmap(const Pixmap& pm, bool filtered, double x, double y) {
     const Tap v = FilterTap(py, y, sy, h);
     const uint8_t* r0 = pm.Row(v.i0);
     const uint8_t* r1 = pm.Row(v.i1);
-    const int wy = v.w, iwy = 256 - wy;
+    const auto wy = static_cast<uint64_t>(v.w);
     for (int i = 0; i < n; ++i) {
       const Tap& c = cols[i];
-      const uint8_t* p00 = r0 + c.i0 * 4;
-      const uint8_t* p01 = r0 + c.i1 * 4;
-      const uint8_t* p10 = r1 + c.i0 * 4;
-      const uint8_t* p11 = r1 + c.i1 * 4;
-      const int wx = c.w, iwx = 256 - wx;
-      for (int k = 0; k < 4; ++k) {
-        const int top = p00[k] * iwx + p01[k] * wx;
-        const int bottom = p10[k] * iwx + p11[k] * wx;
-        line[i * 4 + k] = static_cast<uint8_t>((top * iwy + bottom * wy + 32768) >> 16);
-      }
+      const auto wx = static_cast<uint64_t>(c.w);
+      const uint64_t top = Lerp(Spread(LoadTexel(r0 + c.i0 * 4)), Spread(LoadTexel(r0 + c.i1 * 4)), wx);
+      const uint64_t bottom = Lerp(Spread(LoadTexel(r1 + c.i0 * 4)), Spread(LoadTexel(r1 + c.i1 * 4)), wx);
+      line[i] = Gather(Lerp(top, bottom, wy));
     }
-    row(g_buffer + static_cast<size_t>(py) * W + cx0, line, n, paint);
+    row(g_buffer + static_cast<size_t>(py) * W + cx0, lineBytes, n, paint);
   }
 }
 
-// A rectangle is an opaque white source tinted by the colour.
+// A rectangle is an opaque white source tinted by the colour: s is the
+// colour and a the current alpha, the same per pixel, so the row loops
+// precompute what they can.
 void FillSpan(uint32_t* dst, int n, const Paint& p, int mode) {
   const int a = p.alpha;
   const uint32_t solid = Pack(p.cr, p.cg, p.cb);
@@ -234,15 +275,29 @@ void FillSpan(uint32_t* dst, int n, const Paint& p, int mode) {
     std::fill(dst, dst + n, solid);
     return;
   }
-  const uint8_t white[4] = {255, 255, 255, 255};
-  for (int i = 0; i < n; ++i) {
-    switch (mode) {
-      case ALPHABLEND: BlendPixel<ALPHABLEND, true, false>(dst[i], white, p); break;
-      case LIGHTBLEND: BlendPixel<LIGHTBLEND, true, false>(dst[i], white, p); break;
-      case SHADEBLEND: BlendPixel<SHADEBLEND, true, false>(dst[i], white, p); break;
-      default: break;  // mask below one half: nothing
+  if (mode == ALPHABLEND) {
+    const int ia = 255 - a;
+    const int sr = p.cr * a + 127, sg = p.cg * a + 127, sb = p.cb * a + 127;
+    for (int i = 0; i < n; ++i) {
+      const uint32_t d = dst[i];
+      dst[i] = Pack(Div255(sr + static_cast<int>((d >> 16) & 255) * ia), Div255(sg + static_cast<int>((d >> 8) & 255) * ia),
+                    Div255(sb + static_cast<int>(d & 255) * ia));
+    }
+  } else if (mode == LIGHTBLEND) {
+    const int ar = p.cr * a / 255, ag = p.cg * a / 255, ab = p.cb * a / 255;
+    for (int i = 0; i < n; ++i) {
+      const uint32_t d = dst[i];
+      dst[i] = Pack(std::min(255, static_cast<int>((d >> 16) & 255) + ar), std::min(255, static_cast<int>((d >> 8) & 255) + ag),
+                    std::min(255, static_cast<int>(d & 255) + ab));
+    }
+  } else if (mode == SHADEBLEND) {
+    for (int i = 0; i < n; ++i) {
+      const uint32_t d = dst[i];
+      dst[i] = Pack(p.cr * static_cast<int>((d >> 16) & 255) / 255, p.cg * static_cast<int>((d >> 8) & 255) / 255,
+                    p.cb * static_cast<int>(d & 255) / 255);
     }
   }
+  // mask below one half: nothing
 }
 
 }  // namespace
