@@ -6,8 +6,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <unordered_map>
 #include <vector>
 
@@ -152,13 +150,16 @@ uint32_t NextCodePoint(const std::string& s, size_t& i) {
 }  // namespace
 
 TImageFont LoadImageFont(const std::string& source, int pixelSize, bool smooth) {
-  // Embedded fonts are read once the asset registry is in the layer.
-  if (source.compare(0, 8, "incbin::") == 0) return nullptr;
-  std::ifstream in(source, std::ios::binary);
-  if (!in) return nullptr;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.empty()) return nullptr;
-  const size_t size = bytes.size();
+  // Embedded fonts are used in place; files are read and kept with the font.
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  if (source.compare(0, 8, "incbin::") == 0) {
+    if (!FindAsset(source, &data, &size)) return nullptr;
+    return MakeFont(data, size, {}, pixelSize, smooth);
+  }
+  std::vector<uint8_t> bytes;
+  if (!ReadSource(source, bytes) || bytes.empty()) return nullptr;
+  size = bytes.size();
   return MakeFont(nullptr, size, std::move(bytes), pixelSize, smooth);
 }
 

@@ -205,3 +205,17 @@ TEST_F(Text, UnreadableFontsGiveNoneAndNoneSelectsTheBuiltInFont) {
   EXPECT_EQ(GetImageFont(), nullptr);
   EXPECT_EQ(TextWidth("Tessaro"), builtin);
 }
+
+TEST_F(Text, EmbeddedFontLoadsFromTheRegistry) {
+  // The built-in font's bytes serve as an embedded asset here.
+  extern const unsigned char kBuiltinFontData[];
+  extern const size_t kBuiltinFontData_size;
+  RegisterAsset("Fonts\\Test.ttf", kBuiltinFontData, kBuiltinFontData_size);
+  TImageFont font = LoadImageFont("incbin::Fonts\\Test.ttf", 16, true);
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(LoadImageFont("incbin::fonts\\test.ttf", 16, true), nullptr) << "names are case-sensitive";
+  EXPECT_EQ(LoadImageFont("incbin::Fonts\\Missing.ttf", 16, true), nullptr);
+  const int builtin = TextWidth("Züge: 12");
+  SetImageFont(font);
+  EXPECT_EQ(TextWidth("Züge: 12"), builtin) << "the same face at the same size";
+}
