@@ -1,3 +1,51 @@
+// The picture folder preparation run at every start: pictures that are too
+// large, or whose names do not begin with "Puzzle", become 512x512 JPEGs of
+// quality 75 under their own names.
 #include "game/prepare.h"
 
-void PreparePictureFolder() {}
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "game/motives.h"
+#include "platform/platform.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr int kPreparedSize = 512;
+constexpr int kPreparedQuality = 75;
+
+// Only a plain file of the folder itself is ever rewritten: a link (perhaps
+// to a picture somewhere else, perhaps to nothing) or a folder is left as it is.
+bool IsPlainFile(const std::string& name) {
+  std::error_code error;
+  return std::filesystem::symlink_status(name, error).type() == std::filesystem::file_type::regular;
+}
+
+std::string LowerTail(const std::string& name) {
+  std::string tail = name.size() > 4 ? name.substr(name.size() - 4) : name;
+  for (char& c : tail) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return tail;
+}
+
+void PreparePicture(const std::string& name) {
+  if (!IsPlainFile(name)) return;
+  // The reader is chosen by the extension alone, not by the content.
+  const TPixmap picture = LowerTail(name) == ".png" ? LoadPixmapPNG(name) : LoadPixmapJPEG(name);
+  if (!picture) return;  // unreadable for its reader: left as it is
+  const bool prepared = PixmapWidth(picture) <= kPreparedSize && PixmapHeight(picture) <= kPreparedSize &&
+                        name.compare(0, 6, "Puzzle") == 0;
+  if (prepared) return;
+  const TPixmap resized = ResizePixmap(picture, kPreparedSize, kPreparedSize);
+  if (!resized) return;
+  // A failed save keeps the file as it was; nothing more to do about it.
+  SavePixmapJPEG(resized, name, kPreparedQuality);
+}
+
+}  // namespace
+
+void PreparePictureFolder() { WalkPictureFolder(PreparePicture); }

@@ -1,0 +1,238 @@
+// The picture folder preparation: which files are rewritten, how, and that
+// nothing else is ever harmed.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "game/motives.h"
+#include "game/prepare.h"
+#include "picture_fixtures.h"
+
+namespace {
+
+using namespace fixtures;
+namespace pf = platform;
+
+// Four flat quadrants: red, green / blue, yellow.
+uint32_t Quadrants(int x, int y, int w, int h) {
+  const bool right = x >= w / 2, bottom = y >= h / 2;
+  if (!bottom) return right ? 0xFF00C800u : 0xFFC80000u;
+  return right ? 0xFFC8C800u : 0xFF0000C8u;
+}
+PixelFn QuadrantsOf(int w, int h) {
+  return [w, h](int x, int y) { return Quadrants(x, y, w, h); };
+}
+
+bool Near(uint32_t a, uint32_t b, int tolerance = 24) {
+  for (int shift : {0, 8, 16}) {
+    if (std::abs(static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255)) > tolerance)
+      return false;
+  }
+  return true;
+}
+
+// A prepared picture: a 512x512 baseline JPEG of three components at
+// quality 75 (whose first luminance quantiser is 8), showing the picture's
+// four quadrants stretched over the whole square.
+void ExpectPrepared(const std::string& path, bool quadrants = true) {
+  SCOPED_TRACE(path);
+  const JpegInfo info = ReadJpegInfo(path);
+  ASSERT_TRUE(info.ok) << "not JPEG data";
+  EXPECT_EQ(info.width, 512);
+  EXPECT_EQ(info.height, 512);
+  EXPECT_EQ(info.components, 3);
+  EXPECT_FALSE(info.progressive);
+  EXPECT_EQ(info.lumaDcQuant, 8);
+  if (!quadrants) return;
+  const pf::TPixmap pixels = pf::LoadPixmapJPEG(path);
+  ASSERT_NE(pixels, nullptr);
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{60, 60}, {450, 60}, {60, 450}, {450, 450}}) {
+    EXPECT_TRUE(Near(pf::ReadPixel(pixels, x, y), Quadrants(x, y, 512, 512))) << x << ", " << y;
+  }
+}
+
+fs::perms Mode(const std::string& path) { return fs::status(path).permissions(); }
+
+// The fixture folder of the rule's cases, with the bytes each file had.
+struct RuleFolder {
+  std::map<std::string, std::vector<uint8_t>> bytes;
+  std::map<std::string, ino_t> inodes;
+  std::set<std::string> names;
+
+  RuleFolder() {
+    fs::create_directory("Motives");
+    Jpeg("Puzzle_sea.jpg", 512, 512);
+    WritePng("Motives/Puzzle_small.png", 300, 200, QuadrantsOf(300, 200));
+    WritePng("Motives/Puzzle.png", 300, 200, QuadrantsOf(300, 200));
+    Jpeg("Puzzle", 1024, 768);  // no picture file: no extension
+    Jpeg("Puzzle_big.jpg", 1024, 768);
+    Jpeg("Puzzle_wide.jpg", 513, 100);
+    Jpeg("Puzzle_tall.jpeg", 100, 513);
+    Jpeg("beach.jpg", 512, 512);
+    Jpeg("beach_small.jpg", 300, 200);
+    Jpeg("puzzle_sea.jpg", 512, 512);
+    Jpeg("PUZZLE_sea.JPG", 512, 512);
+    WritePng("Motives/beach.PNG", 800, 600, QuadrantsOf(800, 600));
+    WriteJpeg("Motives/grey.jpg", 600, 600, QuadrantsOf(600, 600), 1);
+    Jpeg("a.jpg", 300, 200);
+    WriteBytes("Motives/notes.txt", {'k', 'e', 'e', 'p'});
+    fs::permissions("Motives/beach.jpg", fs::perms(0640));
+    Snapshot();
+  }
+  void Jpeg(const std::string& name, int w, int h) { WriteJpeg("Motives/" + name, w, h, QuadrantsOf(w, h)); }
+  void Snapshot() {
+    names = Entries("Motives");
+    for (const auto& name : names) {
+      bytes[name] = ReadBytes("Motives/" + name);
+      inodes[name] = Inode("Motives/" + name);
+    }
+  }
+  bool Same(const std::string& name) const {
+    return ReadBytes("Motives/" + name) == bytes.at(name) && Inode("Motives/" + name) == inodes.at(name);
+  }
+  // Written anew: a new file has taken the name's place.
+  bool Rewritten(const std::string& name) const { return Inode("Motives/" + name) != inodes.at(name); }
+};
+
+TEST(Prepare, RewritesExactlyWhatTheRuleSays) {
+  TempDir dir;
+  RuleFolder folder;
+  const std::string before = pf::CurrentDir();
+
+  PreparePictureFolder();
+
+  EXPECT_EQ(pf::CurrentDir(), before);
+  // Left alone: named Puzzle..., at most 512x512; and what is no picture file.
+  for (const char* name : {"Puzzle_sea.jpg", "Puzzle_small.png", "Puzzle.png", "Puzzle", "notes.txt"}) {
+    EXPECT_TRUE(folder.Same(name)) << name;
+  }
+  EXPECT_TRUE(StartsWithPngSignature(ReadBytes("Motives/Puzzle_small.png")));
+  // Rewritten: too large, or not named Puzzle... (case counts, short names too).
+  for (const char* name : {"Puzzle_big.jpg", "Puzzle_wide.jpg", "Puzzle_tall.jpeg", "beach.jpg", "beach_small.jpg",
+                           "puzzle_sea.jpg", "PUZZLE_sea.JPG", "beach.PNG", "grey.jpg", "a.jpg"}) {
+    EXPECT_TRUE(folder.Rewritten(name)) << name;
+    ExpectPrepared(std::string("Motives/") + name, std::string(name) != "grey.jpg");
+  }
+  // A PNG keeps its name and holds JPEG data from now on.
+  EXPECT_FALSE(StartsWithPngSignature(ReadBytes("Motives/beach.PNG")));
+  EXPECT_EQ(Mode("Motives/beach.jpg"), fs::perms(0640));
+  // Nothing added, nothing lost: no temporary file stays behind.
+  EXPECT_EQ(Entries("Motives"), folder.names);
+
+  // The next start: what is prepared stays, what is not named Puzzle... is
+  // rewritten again, and the former PNG is no longer read by the PNG reader.
+  folder.Snapshot();
+  PreparePictureFolder();
+  for (const char* name : {"Puzzle_sea.jpg", "Puzzle_small.png", "Puzzle.png", "Puzzle", "notes.txt",
+                           "Puzzle_big.jpg", "Puzzle_wide.jpg", "Puzzle_tall.jpeg", "beach.PNG"}) {
+    EXPECT_TRUE(folder.Same(name)) << name;
+  }
+  for (const char* name : {"beach.jpg", "beach_small.jpg", "puzzle_sea.jpg", "PUZZLE_sea.JPG", "grey.jpg", "a.jpg"}) {
+    EXPECT_TRUE(folder.Rewritten(name)) << name;
+    ExpectPrepared(std::string("Motives/") + name, false);
+  }
+  EXPECT_EQ(Entries("Motives"), folder.names);
+
+  // The catalogue then reads every picture, the former PNG as a JPEG.
+  OpenGameWindow();
+  BuildCatalogue();
+  EXPECT_EQ(MotiveCount, 13);
+  for (const auto& record : *MotiveList) {
+    EXPECT_LE(record->Motivwidth, 512.0f) << record->Filename;
+    EXPECT_LE(record->Motivheight, 512.0f) << record->Filename;
+  }
+}
+
+TEST(Prepare, UnreadableFilesStayAsTheyAreAndThePassGoesOn) {
+  TempDir dir;
+  fs::create_directory("Motives");
+  // Interleaved, so that whatever the listing order, good pictures follow bad ones.
+  std::vector<std::string> bad, good;
+  for (int i = 0; i < 4; ++i) {
+    const std::string n = std::to_string(i);
+    good.push_back("good" + n + ".jpg");
+    WriteJpeg("Motives/" + good.back(), 640, 480, QuadrantsOf(640, 480));
+    bad.push_back("garbage" + n + ".jpg");
+    WriteBytes("Motives/" + bad.back(), std::vector<uint8_t>(500 + i, static_cast<uint8_t>(0x30 + i)));
+  }
+  WriteBytes("Motives/empty.jpeg", {});
+  bad.push_back("empty.jpeg");
+  WriteBytes("Motives/text.png", {'n', 'o', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'});
+  bad.push_back("text.png");
+  // Only a PNG signature, then nothing of use.
+  WriteBytes("Motives/cut.png", {137, 80, 78, 71, 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0});
+  bad.push_back("cut.png");
+  WriteJpeg("Motives/jpegdata.png", 1024, 768, QuadrantsOf(1024, 768));  // the PNG reader finds no PNG
+  bad.push_back("jpegdata.png");
+  WriteJpeg("Motives/cmyk.jpg", 1024, 768, QuadrantsOf(1024, 768), 4);
+  bad.push_back("cmyk.jpg");
+  fs::create_directory("Motives/folder.jpg");
+  WriteBytes("Motives/folder.jpg/inside.txt", {'x'});
+
+  std::map<std::string, std::vector<uint8_t>> before;
+  for (const auto& name : bad) before[name] = ReadBytes("Motives/" + name);
+  const std::set<std::string> names = Entries("Motives");
+  // Precondition: some good picture comes after a bad one in the listing.
+  bool badSeen = false, goodAfterBad = false;
+  for (const auto& name : pf::ReadDir("Motives/")) {
+    if (before.count(name)) badSeen = true;
+    if (badSeen && name.rfind("good", 0) == 0) goodAfterBad = true;
+  }
+  ASSERT_TRUE(goodAfterBad);
+
+  PreparePictureFolder();
+
+  for (const auto& name : bad) EXPECT_EQ(ReadBytes("Motives/" + name), before[name]) << name;
+  EXPECT_TRUE(fs::is_directory("Motives/folder.jpg"));
+  for (const auto& name : good) ExpectPrepared("Motives/" + name);
+  EXPECT_EQ(Entries("Motives"), names);
+}
+
+TEST(Prepare, LinksAreNeverFollowed) {
+  TempDir dir;
+  fs::create_directories("outside");
+  fs::create_directory("Motives");
+  WriteJpeg("outside/big.jpg", 1024, 768, QuadrantsOf(1024, 768));
+  WriteJpeg("outside/other.jpg", 1024, 768, QuadrantsOf(1024, 768));
+  const std::vector<uint8_t> big = ReadBytes("outside/big.jpg");
+  const std::vector<uint8_t> other = ReadBytes("outside/other.jpg");
+  fs::create_symlink("../outside/big.jpg", "Motives/link.jpg");
+  fs::create_symlink("../outside/missing.jpg", "Motives/dangling.jpg");
+  fs::create_symlink("link.jpg", "Motives/chain.jpg");
+  fs::create_directory_symlink("../outside", "Motives/folderlink.jpg");
+  // A second name of an outside file inside the folder is a plain file of
+  // the folder: it is prepared, but the outside name keeps its picture.
+  fs::create_hard_link("outside/other.jpg", "Motives/hardlink.jpg");
+  WriteJpeg("Motives/own.jpg", 1024, 768, QuadrantsOf(1024, 768));
+
+  PreparePictureFolder();
+
+  EXPECT_EQ(ReadBytes("outside/big.jpg"), big);
+  EXPECT_EQ(ReadBytes("outside/other.jpg"), other);
+  EXPECT_TRUE(fs::is_symlink("Motives/link.jpg"));
+  EXPECT_EQ(fs::read_symlink("Motives/link.jpg"), "../outside/big.jpg");
+  EXPECT_TRUE(fs::is_symlink("Motives/dangling.jpg"));
+  EXPECT_FALSE(fs::exists("outside/missing.jpg"));
+  EXPECT_TRUE(fs::is_symlink("Motives/chain.jpg"));
+  EXPECT_TRUE(fs::is_symlink("Motives/folderlink.jpg"));
+  EXPECT_EQ(Entries("outside"), (std::set<std::string>{"big.jpg", "other.jpg"}));
+  ExpectPrepared("Motives/hardlink.jpg");
+  ExpectPrepared("Motives/own.jpg");
+  EXPECT_EQ(Entries("Motives"), (std::set<std::string>{"link.jpg", "dangling.jpg", "chain.jpg", "folderlink.jpg",
+                                                       "hardlink.jpg", "own.jpg"}));
+}
+
+TEST(Prepare, NothingHappensWithoutTheFolder) {
+  TempDir dir;
+  WriteJpeg("beach.jpg", 1024, 768, QuadrantsOf(1024, 768));  // beside it, not in it
+  const std::vector<uint8_t> bytes = ReadBytes("beach.jpg");
+  const std::string before = pf::CurrentDir();
+
+  PreparePictureFolder();
+
+  EXPECT_EQ(pf::CurrentDir(), before);
+  EXPECT_EQ(ReadBytes("beach.jpg"), bytes);
+  EXPECT_EQ(Entries("."), (std::set<std::string>{"beach.jpg"}));
+}
+
+}  // namespace
