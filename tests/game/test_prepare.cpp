@@ -7,6 +7,7 @@
 #include "game/motives.h"
 #include "game/prepare.h"
 #include "picture_fixtures.h"
+#include "platform/testing_hooks.h"
 
 namespace {
 
@@ -220,6 +221,60 @@ TEST(Prepare, LinksAreNeverFollowed) {
   ExpectPrepared("Motives/own.jpg");
   EXPECT_EQ(Entries("Motives"), (std::set<std::string>{"link.jpg", "dangling.jpg", "chain.jpg", "folderlink.jpg",
                                                        "hardlink.jpg", "own.jpg"}));
+}
+
+TEST(Prepare, WriteProtectedPictureKeepsItsBytes) {
+  TempDir dir;
+  fs::create_directory("Motives");
+  WriteJpeg("Motives/locked.jpg", 1024, 768, QuadrantsOf(1024, 768));
+  WriteJpeg("Motives/open.jpg", 1024, 768, QuadrantsOf(1024, 768));
+  fs::permissions("Motives/locked.jpg", fs::perms(0444));
+  const std::vector<uint8_t> bytes = ReadBytes("Motives/locked.jpg");
+  const std::set<std::string> names = Entries("Motives");
+
+  PreparePictureFolder();
+
+  EXPECT_EQ(ReadBytes("Motives/locked.jpg"), bytes);
+  EXPECT_EQ(Mode("Motives/locked.jpg"), fs::perms(0444));
+  ExpectPrepared("Motives/open.jpg");
+  EXPECT_EQ(Entries("Motives"), names);
+
+  // The catalogue then takes it at its own size, reflection and all.
+  OpenGameWindow();
+  BuildCatalogue();
+  ASSERT_EQ(MotiveCount, 2);
+  for (const auto& record : *MotiveList) {
+    const bool locked = record->Filename == "locked.jpg";
+    EXPECT_EQ(record->Motivwidth, locked ? 1024.0f : 512.0f);
+    EXPECT_EQ(record->widthfaktor, locked ? 0.5f : 1.0f);
+    EXPECT_EQ(pf::ImageWidth(record->Mirror), locked ? 1024 : 512);
+    EXPECT_EQ(pf::ImageHeight(record->Mirror), locked ? 109 : 73);
+  }
+}
+
+TEST(Prepare, InterruptedRewriteKeepsTheOriginal) {
+  TempDir dir;
+  fs::create_directory("Motives");
+  WriteJpeg("Motives/beach.jpg", 1024, 768, QuadrantsOf(1024, 768));
+  WritePng("Motives/sunset.png", 800, 600, QuadrantsOf(800, 600));
+  const std::vector<uint8_t> beach = ReadBytes("Motives/beach.jpg");
+  const std::vector<uint8_t> sunset = ReadBytes("Motives/sunset.png");
+  const std::set<std::string> names = Entries("Motives");
+
+  // The encoder breaks down once part of the new picture is written.
+  pf::testing::SetJpegWriteFailAfter(2000);
+  PreparePictureFolder();
+  pf::testing::SetJpegWriteFailAfter(-1);
+
+  EXPECT_EQ(ReadBytes("Motives/beach.jpg"), beach);
+  EXPECT_EQ(ReadBytes("Motives/sunset.png"), sunset);
+  EXPECT_EQ(Entries("Motives"), names);
+
+  // The next start prepares them.
+  PreparePictureFolder();
+  ExpectPrepared("Motives/beach.jpg");
+  ExpectPrepared("Motives/sunset.png");
+  EXPECT_EQ(Entries("Motives"), names);
 }
 
 TEST(Prepare, NothingHappensWithoutTheFolder) {
