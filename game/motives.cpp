@@ -158,11 +158,13 @@ TImage MakeMirror(const TImage& image) {
   UnlockImage(source);
   if (!flipped) return nullptr;
 
+  // The new alpha of every pixel, straight on its RGBA bytes; colours stay.
+  if (flipped->format != PF_RGBA8888 || flipped->width != w || flipped->height != rows) return nullptr;
   for (int y = 0; y < rows; ++y) {
-    const uint32_t alpha = static_cast<uint32_t>(FadeAlpha(y, rows)) << 24;
-    for (int x = 0; x < w; ++x) {
-      const uint32_t p = ReadPixel(flipped, x, y);
-      WritePixel(flipped, x, y, (p >> 24) == 0 ? (p & 0x00FFFFFFu) : ((p & 0x00FFFFFFu) | alpha));
+    const uint8_t alpha = static_cast<uint8_t>(FadeAlpha(y, rows));
+    uint8_t* p = flipped->Row(y);
+    for (int x = 0; x < w; ++x, p += 4) {
+      if (p[3] != 0) p[3] = alpha;
     }
   }
   return LoadImageFromPixmap(flipped, AUTO_IMAGE_FLAGS);
