@@ -205,3 +205,14 @@ TEST(EmbeddedAssets, SoundsDecodeWithTheirChannelsRateAndLength) {
     EXPECT_LT(peak, 32767) << "not clipped";
   }
 }
+
+TEST(EmbeddedAssets, DisplayFontHasTheGermanLetters) {
+  Prepare();
+  for (int size : {30, 20}) {
+    TImageFont font = LoadImageFont("incbin::Fonts\\CONTF___.ttf", size, true);
+    ASSERT_NE(font, nullptr) << size;
+    SetImageFont(font);
+    for (const char* letter : {"Ä", "Ö", "Ü", "ä", "ö", "ü", "ß"}) EXPECT_GT(TextWidth(letter), 0) << letter;
+    EXPECT_GT(TextWidth("Spiel starten"), TextWidth("Spiel"));
+  }
+}
