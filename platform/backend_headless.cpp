@@ -81,6 +81,10 @@ class Headless final : public backend::Backend {
     const int index = presentCount++;
     if (framesKept > 0) {
       Frame frame;
+      if (frames.size() >= static_cast<size_t>(framesKept)) {
+        frame.pixels = std::move(frames.front().pixels);  // reuse the oldest frame's buffer
+        frames.erase(frames.begin());
+      }
       frame.index = index;
       frame.time = now;
       frame.pixels.assign(pixels, pixels + static_cast<size_t>(width) * height);
