@@ -1,0 +1,161 @@
+// The play screen's frame: panel background and preview, the hint-level key,
+// and the ways out (Esc, the close button).
+#include <gtest/gtest.h>
+
+#include "core_fixtures.h"
+#include "game/board.h"
+#include "game/frame.h"
+#include "game/select.h"
+#include "game/startup.h"
+#include "platform/headless.h"
+#include "platform/platform.h"
+#include "scenario.h"
+
+using namespace core_test;
+namespace hl = platform::headless;
+
+namespace {
+
+constexpr uint32_t kPanel = 0x646464;  // (100, 100, 100)
+constexpr uint32_t kGrey = 0x323232;   // (50, 50, 50)
+
+// Quadrants red, green, blue, white; a transparent block at the picture's
+// bottom-right corner and a half-transparent white block above it.
+uint32_t PreviewPixel(int x, int y) {
+  if (x >= 448 && y >= 448) return 0x00000000u;
+  if (x >= 448 && y >= 384) return 0x80FFFFFFu;
+  if (x < 256) return y < 256 ? 0xFFFF0000u : 0xFF0000FFu;
+  return y < 256 ? 0xFF00FF00u : 0xFFFFFFFFu;
+}
+
+class PlayLoop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hl::Install();
+    platform::StartPlatform();
+    ASSERT_TRUE(platform::OpenWindow(800, 600, true, 60));
+    StandingState();
+    hl::SetNow(1000);
+    NowMs = 1000;
+    FrameTimer = platform::CreateTimer(65);
+    BuildTestBoard(12, MakePicture(512, 512, PreviewPixel));
+    NewRound();
+    // The cursor stays over the board, away from every probe.
+    hl::MoveMouse(200, 200);
+    hl::SetPresentLimit(500);
+  }
+};
+
+}  // namespace
+
+TEST_F(PlayLoop, PanelBackgroundAndPreview) {
+  ASSERT_FALSE(PlayFrame());
+  ASSERT_EQ(hl::PresentCount(), 1);
+  const hl::Frame& f = hl::LastFrame();
+  // The panel strip from x 590 to the right edge, down to the bottom.
+  EXPECT_EQ(f.Pixel(589, 300), kGrey);
+  for (int y : {0, 230, 470, 599}) {
+    EXPECT_EQ(f.Pixel(590, y), kPanel) << y;
+    EXPECT_EQ(f.Pixel(594, y), kPanel) << y;
+    EXPECT_EQ(f.Pixel(799, y), kPanel) << y;
+  }
+  // The preview at (595, 5), 0.39 of 512: up to about (794.7, 204.7).
+  EXPECT_EQ(f.Pixel(595, 5), 0xFF0000u);
+  EXPECT_EQ(f.Pixel(594, 5), kPanel);
+  EXPECT_EQ(f.Pixel(595, 4), kPanel);
+  EXPECT_EQ(f.Pixel(694, 104), 0xFF0000u);  // texel (255.1, 255.1)
+  EXPECT_EQ(f.Pixel(695, 104), 0x00FF00u);  // texel (257.7, 255.1)
+  EXPECT_EQ(f.Pixel(694, 105), 0x0000FFu);
+  EXPECT_EQ(f.Pixel(700, 140), 0xFFFFFFu);
+  EXPECT_EQ(f.Pixel(794, 5), 0x00FF00u);
+  EXPECT_EQ(f.Pixel(795, 5), kPanel);
+  EXPECT_EQ(f.Pixel(600, 204), 0x0000FFu);
+  EXPECT_EQ(f.Pixel(600, 205), kPanel);
+  // Drawn with alpha blending: transparent parts show the panel's grey,
+  // half-transparent ones mix with it.
+  EXPECT_EQ(f.Pixel(790, 200), kPanel);
+  const int mixed = (255 * 0x80 + 100 * (255 - 0x80) + 127) / 255;
+  EXPECT_EQ(f.Pixel(790, 160), static_cast<uint32_t>(mixed << 16 | mixed << 8 | mixed));
+  // Every frame ends in the standing drawing state.
+  EXPECT_EQ(platform::GetScaleX(), 1.0f);
+  EXPECT_EQ(platform::GetScaleY(), 1.0f);
+  EXPECT_EQ(platform::GetColor(), (platform::Rgb{255, 255, 255}));
+  EXPECT_EQ(platform::GetBlend(), platform::ALPHABLEND);
+}
+
+TEST_F(PlayLoop, FramesArePacedByTheFrameTimer) {
+  for (int i = 0; i < 4; ++i) ASSERT_FALSE(PlayFrame());
+  const auto& frames = hl::Frames();
+  ASSERT_EQ(frames.size(), 4u);
+  for (size_t i = 1; i < frames.size(); ++i) EXPECT_EQ(frames[i].time - frames[i - 1].time, 15);
+  // The frame clock is sampled once per frame.
+  EXPECT_EQ(NowMs, frames.back().time);
+}
+
+TEST_F(PlayLoop, TabStepsTheHintLevelOncePerFrame) {
+  const int expected[] = {1, 2, 3, 0, 1};
+  for (int level : expected) {
+    hl::PressKey(platform::KEY_TAB);
+    PlayFrame();
+    EXPECT_EQ(Difficulty, level);
+  }
+  // Three hits within one frame: one step.
+  hl::PressKey(platform::KEY_TAB);
+  hl::PressKey(platform::KEY_TAB);
+  hl::PressKey(platform::KEY_TAB);
+  PlayFrame();
+  EXPECT_EQ(Difficulty, 2);
+  PlayFrame();
+  EXPECT_EQ(Difficulty, 2);
+}
+
+TEST_F(PlayLoop, TabHitsWaitWhileTheRoundIsNotPlayed) {
+  Difficulty = 1;
+  for (uint8_t state : {1, 2}) {
+    GameState = state;  // won or solved
+    hl::PressKey(platform::KEY_TAB);
+    PlayFrame();
+    EXPECT_EQ(Difficulty, 1);
+    EXPECT_EQ(GameState, state);
+  }
+  // The first frame that begins with GameState 0 counts the kept hits once.
+  GameState = 0;
+  PlayFrame();
+  EXPECT_EQ(Difficulty, 2);
+  PlayFrame();
+  EXPECT_EQ(Difficulty, 2);
+}
+
+TEST_F(PlayLoop, EscEndsAfterTheFrameWasPresentedAndItsTickWaitedFor) {
+  scenario::PressAfterFrame(2, platform::KEY_ESCAPE);
+  const int code = scenario::RunUntilExit([] { ::PlayLoop(); });
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(hl::PresentCount(), 3);
+  // The wait of the last frame has reached the next tick.
+  EXPECT_EQ(hl::Now(), hl::LastFrame().time + 15);
+  EXPECT_EQ(platform::TimerTicks(FrameTimer), (hl::Now() - 1000) / 15);
+}
+
+TEST_F(PlayLoop, CloseRequestEndsTheProgram) {
+  hl::AtFrame(1, hl::CloseEv());
+  EXPECT_EQ(scenario::RunUntilExit([] { ::PlayLoop(); }), 0);
+  EXPECT_EQ(hl::PresentCount(), 2);
+  EXPECT_EQ(hl::Now(), hl::LastFrame().time + 15);
+}
+
+TEST_F(PlayLoop, EscIsQueriedBeforeTheCloseRequest) {
+  hl::AtFrame(0, hl::CloseEv());
+  scenario::PressAfterFrame(0, platform::KEY_ESCAPE);
+  EXPECT_EQ(scenario::RunUntilExit([] { ::PlayLoop(); }), 0);
+  EXPECT_EQ(hl::PresentCount(), 1);
+  // Esc ended it, so the close request was never queried.
+  EXPECT_TRUE(platform::CloseRequested());
+  EXPECT_EQ(platform::KeyHit(platform::KEY_ESCAPE), 0);
+}
+
+TEST_F(PlayLoop, WithoutEscOrCloseTheLoopGoesOn) {
+  hl::AtFrame(3, hl::KeyDownEv('Q'));
+  hl::SetPresentLimit(6);
+  EXPECT_EQ(scenario::RunUntilExit([] { ::PlayLoop(); }), -1);  // the test's safety stop
+  EXPECT_EQ(hl::PresentCount(), 6);
+}
