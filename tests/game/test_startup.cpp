@@ -1,6 +1,7 @@
 // Start-up: the windows, the start values, the shared assets, the drawing
 // state the title menu finds, and what happens when something is missing.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -110,6 +111,15 @@ class Startup : public ::testing::Test {
   fs::path dir_;
 };
 
+void WritePng(const std::string& path, int w, int h, const std::vector<uint8_t>& rgb) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(w);
+  image.height = static_cast<png_uint_32>(h);
+  image.format = PNG_FORMAT_RGB;
+  ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr));
+}
+
 const uint8_t kGarbage[] = {'n', 'o', ' ', 'a', 's', 's', 'e', 't'};
 
 }  // namespace
@@ -176,6 +186,9 @@ TEST_F(Startup, RegistersAndLoadsTheSharedAssets) {
   }
 
   ASSERT_TRUE(ButtonImg && CursorImg && ButtonLImg && ButtonRImg && ButtonLMirror && ButtonRMirror);
+  EXPECT_NE(ButtonLMirror, ButtonLImg);
+  EXPECT_NE(ButtonRMirror, ButtonRImg);
+  EXPECT_EQ(ButtonLMirror->height, 50);
   EXPECT_EQ(ButtonImg->width, 200);
   EXPECT_EQ(ButtonImg->height, 100);
   EXPECT_EQ(ButtonLImg->width, 120);
@@ -214,6 +227,38 @@ TEST_F(Startup, SeedsTheRandomGeneratorFromTheClock) {
   const int drawn = platform::Rand(0, 1 << 30);
   platform::SeedRnd(777);
   EXPECT_EQ(platform::Rand(0, 1 << 30), drawn);
+}
+
+// The preparation pass runs while the first window stands; the catalogue
+// pass loads its pictures under the magenta mask colour.
+TEST_F(Startup, PreparationInTheFirstWindowCatalogueUnderTheMask) {
+  fs::create_directory("Motives");
+  auto beach = platform::CreatePixmap(300, 200, platform::PF_RGB888);
+  ASSERT_TRUE(platform::SavePixmapJPEG(beach, "Motives/beach.jpg", 90));
+  // Grey, with magenta at (0, 0) and (0, 139), the bottom row.
+  std::vector<uint8_t> rgb(64 * 140 * 3, 90);
+  for (size_t at : {size_t{0}, size_t{139} * 64 * 3}) rgb[at] = 255, rgb[at + 1] = 0, rgb[at + 2] = 255;
+  WritePng("Motives/Puzzle_mask.png", 64, 140, rgb);
+
+  ASSERT_EQ(RunStartup(), kTitleReached);
+  EXPECT_EQ(probe.beachWidthAtOpen, (std::vector<int>{300, 512}));
+  ASSERT_EQ(MotiveCount, 2);
+  ASSERT_TRUE(MotiveList);
+  bool found = false;
+  for (const auto& motive : *MotiveList) {
+    if (motive->Filename != "Puzzle_mask.png") continue;
+    found = true;
+    const auto pm = platform::LockImage(motive->Motiv);
+    EXPECT_EQ(pm->Row(0)[3], 0);  // magenta: transparent
+    EXPECT_EQ(pm->Row(0)[4 + 3], 255);
+    // The reflection was grabbed while the window's own state stood: its
+    // transparent pixel left the black of the cleared back buffer.
+    const auto mirror = platform::LockImage(motive->Mirror);
+    ASSERT_EQ(mirror->height, 20);
+    EXPECT_EQ(platform::ReadPixel(mirror, 0, 0), 0x50000000u);
+    EXPECT_EQ(platform::ReadPixel(mirror, 1, 0), 0x505A5A5Au);
+  }
+  EXPECT_TRUE(found);
 }
 
 TEST_F(Startup, AWindowThatCannotBeOpenedEndsTheProgram) {
