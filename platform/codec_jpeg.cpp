@@ -31,10 +31,12 @@ void ErrorExit(j_common_ptr cinfo) {
   std::longjmp(err->jump, 1);
 }
 
-// Silent; a file cut short is an error for us, not a warning: libjpeg would
-// pad it with grey and call it a picture.
+// Silent. Picture data that ends early (a file cut short, or a header that
+// claims more pixels than the data holds) is an error for us, not a
+// warning: libjpeg would pad the rest with grey and call it a picture.
 void EmitMessage(j_common_ptr cinfo, int level) {
-  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) ErrorExit(cinfo);
+  if (level < 0 && (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER))
+    ErrorExit(cinfo);
 }
 void OutputMessage(j_common_ptr) {}
 

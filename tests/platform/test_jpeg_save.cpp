@@ -1,0 +1,184 @@
+// Saving pixmaps as JPEG: a baseline 3-component file at the quality asked,
+// written beside the target and renamed over it only when complete.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "image_fixtures.h"
+#include "platform/platform.h"
+#include "platform/testing_hooks.h"
+
+using namespace platform;
+using fixtures::Bytes;
+
+namespace {
+
+TPixmap Picture(int width, int height, PixelFormat format) {
+  TPixmap pm = CreatePixmap(width, height, format);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      WritePixel(pm, x, y, 0x80000000u | static_cast<uint32_t>((x * 255 / width) << 16 | (y * 255 / height) << 8 | 90));
+  return pm;
+}
+
+mode_t Mode(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+class JpegSave : public ::testing::Test {
+ protected:
+  void TearDown() override { platform::testing::SetJpegWriteFailAfter(-1); }
+  // Only the given names are in the folder: no temporary file survives.
+  void ExpectOnly(std::vector<std::string> names) {
+    std::vector<std::string> have = dir.Names();
+    std::sort(have.begin(), have.end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(have, names);
+  }
+  fixtures::TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(JpegSave, ColourGreyAndRgbaSourcesGiveBaselineThreeComponents) {
+  for (PixelFormat format : {PF_RGB888, PF_I8, PF_RGBA8888}) {
+    std::string path = dir / ("out" + std::to_string(format) + ".jpg");
+    TPixmap src = Picture(64, 48, format);
+    ASSERT_TRUE(SavePixmapJPEG(src, path, 75)) << format;
+    fixtures::JpegInfo info = fixtures::DecodeJPEGRef(fixtures::ReadFile(path));
+    ASSERT_TRUE(info.ok);
+    EXPECT_EQ(info.width, 64);
+    EXPECT_EQ(info.height, 48);
+    EXPECT_EQ(info.components, 3) << format;
+    EXPECT_EQ(info.colorSpace, JCS_YCbCr);
+    EXPECT_FALSE(info.progressive);
+    // Content survives within JPEG noise; a grey source stays grey.
+    TPixmap back = LoadPixmapJPEG(path);
+    ASSERT_NE(back, nullptr);
+    int worst = 0;
+    for (int y = 0; y < 48; y += 5) {
+      for (int x = 0; x < 64; x += 5) {
+        uint32_t a = ReadPixel(ConvertPixmap(src, PF_RGB888), x, y), b = ReadPixel(back, x, y);
+        for (int s = 0; s < 24; s += 8)
+          worst = std::max(worst, std::abs(static_cast<int>((a >> s) & 255) - static_cast<int>((b >> s) & 255)));
+      }
+    }
+    EXPECT_LE(worst, 12) << format;
+  }
+}
+
+TEST_F(JpegSave, QualityIsTheOneAskedFor) {
+  // libjpeg at quality q with its defaults: the luminance table's first
+  // entry is 16 scaled by 5000/q % (q < 50) or 200 - 2q % (q >= 50).
+  TPixmap src = Picture(32, 32, PF_RGB888);
+  for (auto [quality, dcQuant] : {std::pair{75, 8}, {50, 16}, {100, 1}, {10, 80}}) {
+    std::string path = dir / "q.jpg";
+    ASSERT_TRUE(SavePixmapJPEG(src, path, quality));
+    Bytes file = fixtures::ReadFile(path);
+    // First DQT segment: FF DB, length, Pq/Tq, then 64 entries in zigzag.
+    size_t i = 2;
+    while (i + 5 < file.size() && !(file[i] == 0xFF && file[i + 1] == 0xDB)) ++i;
+    ASSERT_LT(i + 5, file.size());
+    EXPECT_EQ(file[i + 5], dcQuant) << "quality " << quality;
+  }
+}
+
+TEST_F(JpegSave, ReplacesTheFileAndKeepsItsPermissionBits) {
+  std::string path = dir / "beach.PNG";
+  fixtures::WriteFile(path, fixtures::RgbPNG(2, 2, {1, 2, 3, 4}));
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  ASSERT_TRUE(SavePixmapJPEG(Picture(512, 512, PF_RGB888), path, 75));
+  EXPECT_EQ(Mode(path), 0640u);
+  fixtures::JpegInfo info = fixtures::DecodeJPEGRef(fixtures::ReadFile(path));
+  EXPECT_TRUE(info.ok);
+  EXPECT_EQ(info.width, 512);
+  ExpectOnly({"beach.PNG"});
+
+  // A new file gets the usual permissions of a new file.
+  mode_t mask = umask(022);
+  ASSERT_TRUE(SavePixmapJPEG(Picture(8, 8, PF_RGB888), dir / "new.jpg", 75));
+  umask(mask);
+  EXPECT_EQ(Mode(dir / "new.jpg"), 0644u);
+}
+
+TEST_F(JpegSave, WriteProtectedFileKeepsItsBytes) {
+  std::string path = dir / "protected.jpg";
+  Bytes original = fixtures::EncodeJPEG(16, 16, 3, fixtures::Gradient(16, 16, 3));
+  fixtures::WriteFile(path, original);
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  EXPECT_FALSE(SavePixmapJPEG(Picture(64, 64, PF_RGB888), path, 75));
+  EXPECT_EQ(fixtures::ReadFile(path), original);
+  EXPECT_EQ(Mode(path), 0444u);
+  ExpectOnly({"protected.jpg"});
+}
+
+TEST_F(JpegSave, EncoderFailureMidWriteLeavesTheOriginal) {
+  std::string path = dir / "holiday.jpg";
+  Bytes original = fixtures::EncodeJPEG(16, 16, 3, fixtures::Gradient(16, 16, 3));
+  fixtures::WriteFile(path, original);
+  // Large enough that the encoder has flushed data before it fails.
+  TPixmap big = Picture(1024, 768, PF_RGB888);
+  for (int64_t failAfter : {int64_t{0}, int64_t{100}, int64_t{70000}}) {
+    platform::testing::SetJpegWriteFailAfter(failAfter);
+    EXPECT_FALSE(SavePixmapJPEG(big, path, 75)) << failAfter;
+    EXPECT_EQ(fixtures::ReadFile(path), original) << failAfter;
+    ExpectOnly({"holiday.jpg"});
+  }
+  // A new file that fails is not created at all.
+  EXPECT_FALSE(SavePixmapJPEG(big, dir / "fresh.jpg", 75));
+  ExpectOnly({"holiday.jpg"});
+  platform::testing::SetJpegWriteFailAfter(-1);
+  EXPECT_TRUE(SavePixmapJPEG(big, path, 75));
+  EXPECT_NE(fixtures::ReadFile(path), original);
+}
+
+TEST_F(JpegSave, UnwritableTargetsAreRefused) {
+  TPixmap pm = Picture(8, 8, PF_RGB888);
+  std::filesystem::create_directory(dir / "x.jpg");
+  EXPECT_FALSE(SavePixmapJPEG(pm, dir / "x.jpg", 75));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "x.jpg"));
+  EXPECT_FALSE(SavePixmapJPEG(pm, dir / "missing/a.jpg", 75));
+  EXPECT_FALSE(SavePixmapJPEG(nullptr, dir / "a.jpg", 75));
+  EXPECT_FALSE(SavePixmapJPEG(pm, "", 75));
+  ExpectOnly({"x.jpg"});
+}
+
+TEST_F(JpegSave, SymbolicLinks) {
+  fixtures::TempDir outside;
+  Bytes original = fixtures::EncodeJPEG(16, 16, 3, fixtures::Gradient(16, 16, 3));
+  fixtures::WriteFile(outside / "elsewhere.jpg", original);
+  fixtures::WriteFile(dir / "sibling.jpg", original);
+  ASSERT_EQ(symlink((outside / "elsewhere.jpg").c_str(), (dir / "out.jpg").c_str()), 0);
+  ASSERT_EQ(symlink("sibling.jpg", (dir / "in.jpg").c_str()), 0);
+  ASSERT_EQ(symlink("nothing.jpg", (dir / "dangling.jpg").c_str()), 0);
+  TPixmap pm = Picture(32, 32, PF_RGB888);
+
+  // Leading out of the folder: refused, the far file never changes.
+  EXPECT_FALSE(SavePixmapJPEG(pm, dir / "out.jpg", 75));
+  EXPECT_EQ(fixtures::ReadFile(outside / "elsewhere.jpg"), original);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "out.jpg"));
+
+  // Leading nowhere: refused, nothing created.
+  EXPECT_FALSE(SavePixmapJPEG(pm, dir / "dangling.jpg", 75));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "dangling.jpg"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "nothing.jpg"));
+
+  // Leading to a file beside it: written through, the link stays a link.
+  EXPECT_TRUE(SavePixmapJPEG(pm, dir / "in.jpg", 75));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "in.jpg"));
+  EXPECT_EQ(fixtures::DecodeJPEGRef(fixtures::ReadFile(dir / "sibling.jpg")).width, 32);
+  ExpectOnly({"sibling.jpg", "out.jpg", "in.jpg", "dangling.jpg"});
+}
+
+TEST_F(JpegSave, RelativePathInTheCurrentDirectory) {
+  std::string before = CurrentDir();
+  ASSERT_TRUE(ChangeDir(dir.path()));
+  fixtures::WriteFile("Puzzle_big.jpg", fixtures::EncodeJPEG(16, 16, 3, fixtures::Gradient(16, 16, 3)));
+  TPixmap pm = LoadPixmapJPEG("Puzzle_big.jpg");
+  ASSERT_NE(pm, nullptr);
+  EXPECT_TRUE(SavePixmapJPEG(ResizePixmap(pm, 512, 512), "Puzzle_big.jpg", 75));
+  EXPECT_EQ(PixmapWidth(LoadPixmapJPEG("Puzzle_big.jpg")), 512);
+  ASSERT_TRUE(ChangeDir(before));
+  ExpectOnly({"Puzzle_big.jpg"});
+}
