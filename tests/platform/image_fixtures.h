@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace fixtures {
+namespace imgfix {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -297,4 +297,4 @@ inline Bytes TGA(int width, int height, const std::vector<uint32_t>& argb, bool 
   return b;
 }
 
-}  // namespace fixtures
+}  // namespace imgfix

@@ -8,12 +8,12 @@
 #include "platform/platform.h"
 
 using namespace platform;
-using fixtures::Bytes;
+using imgfix::Bytes;
 
 TEST(Files, ReadDirKeepsTheSystemsOrderWithoutDotEntries) {
-  fixtures::TempDir dir;
+  imgfix::TempDir dir;
   for (const char* name : {"notes.txt", "b.png", "c.JPG", "d.jpeg", "zz", "a", ".hidden", "M"})
-    fixtures::WriteFile(dir / name, Bytes{1});
+    imgfix::WriteFile(dir / name, Bytes{1});
   std::filesystem::create_directory(dir / "x.jpg");
 
   std::vector<std::string> expected;
@@ -31,8 +31,8 @@ TEST(Files, ReadDirKeepsTheSystemsOrderWithoutDotEntries) {
 }
 
 TEST(Files, UnreadableDirectoriesListEmpty) {
-  fixtures::TempDir dir;
-  fixtures::WriteFile(dir / "Motives", Bytes{1});
+  imgfix::TempDir dir;
+  imgfix::WriteFile(dir / "Motives", Bytes{1});
   EXPECT_TRUE(ReadDir(dir / "Motives").empty());     // a file
   EXPECT_TRUE(ReadDir(dir / "missing").empty());
   std::filesystem::create_directory(dir / "empty");
@@ -40,7 +40,7 @@ TEST(Files, UnreadableDirectoriesListEmpty) {
 }
 
 TEST(Files, ChangeDirAndCurrentDir) {
-  fixtures::TempDir dir;
+  imgfix::TempDir dir;
   std::filesystem::create_directory(dir / "Motives");
   const std::string start = CurrentDir();
   ASSERT_TRUE(ChangeDir(dir.path()));
@@ -61,7 +61,7 @@ TEST(Files, AppDirHoldsTheRunningProgram) {
   EXPECT_EQ(app.back() == '/', app == "/");
   EXPECT_TRUE(std::filesystem::exists(app + "/tessaro_tests")) << app;
   // Independent of the current directory.
-  fixtures::TempDir dir;
+  imgfix::TempDir dir;
   std::string start = CurrentDir();
   ASSERT_TRUE(ChangeDir(dir.path()));
   EXPECT_EQ(AppDir(), app);
@@ -98,9 +98,9 @@ TEST(Assets, FirstRegistrationWinsAndNamesAreCaseSensitive) {
 }
 
 TEST(Assets, ReadSourceReadsFiles) {
-  fixtures::TempDir dir;
-  fixtures::WriteFile(dir / "a.bin", Bytes{5, 6, 7, 0, 8});
-  fixtures::WriteFile(dir / "empty", Bytes{});
+  imgfix::TempDir dir;
+  imgfix::WriteFile(dir / "a.bin", Bytes{5, 6, 7, 0, 8});
+  imgfix::WriteFile(dir / "empty", Bytes{});
   std::vector<uint8_t> bytes;
   ASSERT_TRUE(ReadSource(dir / "a.bin", bytes));
   EXPECT_EQ(bytes, (Bytes{5, 6, 7, 0, 8}));

@@ -10,15 +10,15 @@
 #include "platform/platform.h"
 
 using namespace platform;
-using fixtures::Bytes;
+using imgfix::Bytes;
 
 namespace {
 
 // Every entry point that decodes bytes gives none for them.
 void ExpectUnreadable(const Bytes& bytes, const std::string& what) {
-  fixtures::TempDir dir;
-  fixtures::WriteFile(dir / "p.jpg", bytes);
-  fixtures::WriteFile(dir / "p.png", bytes);
+  imgfix::TempDir dir;
+  imgfix::WriteFile(dir / "p.jpg", bytes);
+  imgfix::WriteFile(dir / "p.png", bytes);
   EXPECT_EQ(LoadImageFromMemory(bytes.data(), bytes.size()), nullptr) << what;
   EXPECT_EQ(LoadPixmapAnyFromMemory(bytes.data(), bytes.size()), nullptr) << what;
   EXPECT_EQ(LoadPixmapPNGFromMemory(bytes.data(), bytes.size()), nullptr) << what;
@@ -61,7 +61,7 @@ Bytes PngDeclaring(uint32_t width, uint32_t height, int colourType = 6) {
 // A JPEG whose frame header claims width x height (the scan data is that
 // of a small picture).
 Bytes JpegDeclaring(uint16_t width, uint16_t height, bool progressive) {
-  Bytes jpeg = fixtures::EncodeJPEG(16, 16, 3, fixtures::Gradient(16, 16, 3), 75, progressive);
+  Bytes jpeg = imgfix::EncodeJPEG(16, 16, 3, imgfix::Gradient(16, 16, 3), 75, progressive);
   for (size_t i = 2; i + 8 < jpeg.size(); ++i) {
     if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
       jpeg[i + 5] = static_cast<uint8_t>(height >> 8);
@@ -96,12 +96,12 @@ TEST(HostileImages, ZeroByteAndRandomBytes) {
 
 TEST(HostileImages, TruncatedFilesOfEveryFormat) {
   std::vector<std::pair<std::string, Bytes>> files = {
-      {"png", fixtures::RgbPNG(64, 64, std::vector<uint32_t>(64 * 64, 0x336699))},
-      {"jpeg", fixtures::EncodeJPEG(64, 64, 3, fixtures::Gradient(64, 64, 3))},
-      {"progressive jpeg", fixtures::EncodeJPEG(64, 64, 3, fixtures::Gradient(64, 64, 3), 75, true)},
-      {"bmp", fixtures::BMP24(20, 20, std::vector<uint32_t>(400, 0xFF00FF))},
-      {"tga", fixtures::TGA(20, 20, std::vector<uint32_t>(400, 0x12345678), true, false)},
-      {"rle tga", fixtures::TGA(20, 20, std::vector<uint32_t>(400, 0x12345678), true, true)},
+      {"png", imgfix::RgbPNG(64, 64, std::vector<uint32_t>(64 * 64, 0x336699))},
+      {"jpeg", imgfix::EncodeJPEG(64, 64, 3, imgfix::Gradient(64, 64, 3))},
+      {"progressive jpeg", imgfix::EncodeJPEG(64, 64, 3, imgfix::Gradient(64, 64, 3), 75, true)},
+      {"bmp", imgfix::BMP24(20, 20, std::vector<uint32_t>(400, 0xFF00FF))},
+      {"tga", imgfix::TGA(20, 20, std::vector<uint32_t>(400, 0x12345678), true, false)},
+      {"rle tga", imgfix::TGA(20, 20, std::vector<uint32_t>(400, 0x12345678), true, true)},
   };
   for (const auto& [name, whole] : files) {
     ASSERT_NE(LoadImageFromMemory(whole.data(), whole.size()), nullptr) << name;
@@ -115,8 +115,8 @@ TEST(HostileImages, TruncatedFilesOfEveryFormat) {
 
 TEST(HostileImages, FlippedBytesNeverCrash) {
   // Damage inside the data may still decode to something; it must not crash.
-  Bytes png = fixtures::RgbPNG(32, 32, std::vector<uint32_t>(32 * 32, 0x804020));
-  Bytes jpeg = fixtures::EncodeJPEG(32, 32, 3, fixtures::Gradient(32, 32, 3));
+  Bytes png = imgfix::RgbPNG(32, 32, std::vector<uint32_t>(32 * 32, 0x804020));
+  Bytes jpeg = imgfix::EncodeJPEG(32, 32, 3, imgfix::Gradient(32, 32, 3));
   std::mt19937 rng(99);
   for (const Bytes& whole : {png, jpeg}) {
     for (int round = 0; round < 200; ++round) {
@@ -142,7 +142,7 @@ TEST(HostileImages, AbsurdDimensionsAreRefusedQuickly) {
   ExpectUnreadable(JpegDeclaring(16000, 16000, false), "jpeg 16000x16000 of 16x16 data");
   ExpectUnreadable(JpegDeclaring(16000, 16000, true), "progressive jpeg 16000x16000");
 
-  Bytes bmp = fixtures::BMP24(2, 2, {0, 0, 0, 0});
+  Bytes bmp = imgfix::BMP24(2, 2, {0, 0, 0, 0});
   for (auto [w, h] : {std::pair<uint32_t, uint32_t>{100000, 100000}, {16000, 16000}, {0x80000000u, 0x80000000u}}) {
     Bytes big = bmp;
     for (int i = 0; i < 4; ++i) {
@@ -151,7 +151,7 @@ TEST(HostileImages, AbsurdDimensionsAreRefusedQuickly) {
     }
     ExpectUnreadable(big, "bmp " + std::to_string(w));
   }
-  Bytes tga = fixtures::TGA(2, 2, {0, 0, 0, 0}, false, true);
+  Bytes tga = imgfix::TGA(2, 2, {0, 0, 0, 0}, false, true);
   tga[12] = tga[13] = tga[14] = tga[15] = 0xFF;  // 65535 x 65535
   ExpectUnreadable(tga, "tga 65535x65535");
   tga[12] = tga[14] = 0x00;

@@ -6,7 +6,7 @@
 #include "platform/platform.h"
 
 using namespace platform;
-using fixtures::Bytes;
+using imgfix::Bytes;
 
 namespace {
 
@@ -21,8 +21,8 @@ const std::vector<uint32_t> kMaskedPicture = {kMagenta, 0x102030, 0xFEFF00, 0x00
 
 TEST(ImageLoad, BmpMagentaBecomesTransparentWhenMasked) {
   SetMaskColor(255, 0, 255);
-  fixtures::TempDir dir;
-  fixtures::WriteFile(dir / "cursor.bmp", fixtures::BMP24(3, 2, kMaskedPicture));
+  imgfix::TempDir dir;
+  imgfix::WriteFile(dir / "cursor.bmp", imgfix::BMP24(3, 2, kMaskedPicture));
 
   TImage masked = LoadImage(dir / "cursor.bmp", MASKEDIMAGE);
   ASSERT_NE(masked, nullptr);
@@ -43,8 +43,8 @@ TEST(ImageLoad, BmpMagentaBecomesTransparentWhenMasked) {
 }
 
 TEST(ImageLoad, MaskUsesTheCurrentMaskColour) {
-  fixtures::TempDir dir;
-  fixtures::WriteFile(dir / "a.bmp", fixtures::BMP24(3, 2, kMaskedPicture));
+  imgfix::TempDir dir;
+  imgfix::WriteFile(dir / "a.bmp", imgfix::BMP24(3, 2, kMaskedPicture));
   SetMaskColor(0, 255, 0);
   TImage image = LoadImage(dir / "a.bmp", MASKEDIMAGE);
   ASSERT_NE(image, nullptr);
@@ -55,8 +55,8 @@ TEST(ImageLoad, MaskUsesTheCurrentMaskColour) {
 TEST(ImageLoad, PngKeepsItsOwnAlphaUnderTheMask) {
   SetMaskColor(255, 0, 255);
   const std::vector<uint32_t> argb = {0xFFFF00FF, 0x80FF00FF, 0x00123456, 0x7F00FF00};
-  fixtures::TempDir dir;
-  fixtures::WriteFile(dir / "button.png", fixtures::RgbaPNG(2, 2, argb));
+  imgfix::TempDir dir;
+  imgfix::WriteFile(dir / "button.png", imgfix::RgbaPNG(2, 2, argb));
   for (int flags : {int{AUTO_IMAGE_FLAGS}, int{MASKEDIMAGE}, 0}) {
     TImage image = LoadImage(dir / "button.png", flags);
     ASSERT_NE(image, nullptr);
@@ -66,15 +66,15 @@ TEST(ImageLoad, PngKeepsItsOwnAlphaUnderTheMask) {
 
 TEST(ImageLoad, RgbPngAndJpegWithoutAlphaAreMasked) {
   SetMaskColor(255, 0, 255);
-  fixtures::TempDir dir;
-  fixtures::WriteFile(dir / "rgb.png", fixtures::RgbPNG(3, 2, kMaskedPicture));
+  imgfix::TempDir dir;
+  imgfix::WriteFile(dir / "rgb.png", imgfix::RgbPNG(3, 2, kMaskedPicture));
   TImage png = LoadImage(dir / "rgb.png");
   ASSERT_NE(png, nullptr);
   EXPECT_EQ(FramePixel(png, 0, 0), 0x00FF00FFu);
   EXPECT_EQ(FramePixel(png, 1, 0), 0xFF102030u);
 
   // A flat black JPEG decodes exactly: opaque unless black is the mask.
-  Bytes black = fixtures::EncodeJPEG(8, 8, 3, Bytes(8 * 8 * 3, 0));
+  Bytes black = imgfix::EncodeJPEG(8, 8, 3, Bytes(8 * 8 * 3, 0));
   TImage jpeg = LoadImageFromMemory(black.data(), black.size(), AUTO_IMAGE_FLAGS);
   ASSERT_NE(jpeg, nullptr);
   EXPECT_EQ(FramePixel(jpeg, 3, 3), 0xFF000000u);
@@ -85,8 +85,8 @@ TEST(ImageLoad, RgbPngAndJpegWithoutAlphaAreMasked) {
 }
 
 TEST(ImageLoad, AutomaticFlagsMeanMaskedAndFiltered) {
-  fixtures::TempDir dir;
-  fixtures::WriteFile(dir / "a.bmp", fixtures::BMP24(3, 2, kMaskedPicture));
+  imgfix::TempDir dir;
+  imgfix::WriteFile(dir / "a.bmp", imgfix::BMP24(3, 2, kMaskedPicture));
   TImage image = LoadImage(dir / "a.bmp");
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->flags, MASKEDIMAGE | FILTEREDIMAGE);
@@ -96,12 +96,12 @@ TEST(ImageLoad, AutomaticFlagsMeanMaskedAndFiltered) {
 
 TEST(ImageLoad, FormatIsRecognisedByContentNotByName) {
   SetMaskColor(255, 0, 255);
-  fixtures::TempDir dir;
-  Bytes jpeg = fixtures::EncodeJPEG(16, 8, 3, fixtures::Gradient(16, 8, 3));
-  fixtures::WriteFile(dir / "holiday.png", jpeg);
-  fixtures::WriteFile(dir / "picture.jpg", fixtures::RgbPNG(3, 2, kMaskedPicture));
-  fixtures::WriteFile(dir / "noext", fixtures::BMP24(3, 2, kMaskedPicture));
-  fixtures::WriteFile(dir / "pic.png", fixtures::TGA(3, 2, kMaskedPicture, false, false));
+  imgfix::TempDir dir;
+  Bytes jpeg = imgfix::EncodeJPEG(16, 8, 3, imgfix::Gradient(16, 8, 3));
+  imgfix::WriteFile(dir / "holiday.png", jpeg);
+  imgfix::WriteFile(dir / "picture.jpg", imgfix::RgbPNG(3, 2, kMaskedPicture));
+  imgfix::WriteFile(dir / "noext", imgfix::BMP24(3, 2, kMaskedPicture));
+  imgfix::WriteFile(dir / "pic.png", imgfix::TGA(3, 2, kMaskedPicture, false, false));
 
   TImage asJpeg = LoadImage(dir / "holiday.png", MASKEDIMAGE);
   ASSERT_NE(asJpeg, nullptr);
@@ -125,7 +125,7 @@ TEST(ImageLoad, TgaVariantsDecode) {
                                       0x00778899, 0xFFAABBCC, 0xFFAABBCC, 0xFF000000};
   for (bool rle : {false, true}) {
     for (bool alpha : {false, true}) {
-      Bytes file = fixtures::TGA(4, 2, argb, alpha, rle);
+      Bytes file = imgfix::TGA(4, 2, argb, alpha, rle);
       TPixmap pm = LoadPixmapAnyFromMemory(file.data(), file.size());
       ASSERT_NE(pm, nullptr) << rle << alpha;
       EXPECT_EQ(pm->format, alpha ? PF_RGBA8888 : PF_RGB888);
@@ -138,7 +138,7 @@ TEST(ImageLoad, TgaVariantsDecode) {
 }
 
 TEST(ImageLoad, EmbeddedAssetsLoadByIncbinName) {
-  Bytes bmp = fixtures::BMP24(3, 2, kMaskedPicture);
+  Bytes bmp = imgfix::BMP24(3, 2, kMaskedPicture);
   RegisterAsset("Cursor.bmp", bmp.data(), bmp.size());
   SetMaskColor(255, 0, 255);
   TImage cursor = LoadImage("incbin::Cursor.bmp", MASKEDIMAGE);
@@ -195,7 +195,7 @@ TEST(ImageLoad, CreateImageIsTransparentDynamicAndLockable) {
 }
 
 TEST(ImageLoad, MissingFilesAndFoldersGiveNone) {
-  fixtures::TempDir dir;
+  imgfix::TempDir dir;
   std::filesystem::create_directory(dir / "x.jpg");
   EXPECT_EQ(LoadImage(dir / "x.jpg"), nullptr);
   EXPECT_EQ(LoadImage(dir / "missing.png"), nullptr);

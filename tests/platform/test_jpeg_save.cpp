@@ -9,7 +9,7 @@
 #include "platform/testing_hooks.h"
 
 using namespace platform;
-using fixtures::Bytes;
+using imgfix::Bytes;
 
 namespace {
 
@@ -36,7 +36,7 @@ class JpegSave : public ::testing::Test {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(have, names);
   }
-  fixtures::TempDir dir;
+  imgfix::TempDir dir;
 };
 
 }  // namespace
@@ -46,7 +46,7 @@ TEST_F(JpegSave, ColourGreyAndRgbaSourcesGiveBaselineThreeComponents) {
     std::string path = dir / ("out" + std::to_string(format) + ".jpg");
     TPixmap src = Picture(64, 48, format);
     ASSERT_TRUE(SavePixmapJPEG(src, path, 75)) << format;
-    fixtures::JpegInfo info = fixtures::DecodeJPEGRef(fixtures::ReadFile(path));
+    imgfix::JpegInfo info = imgfix::DecodeJPEGRef(imgfix::ReadFile(path));
     ASSERT_TRUE(info.ok);
     EXPECT_EQ(info.width, 64);
     EXPECT_EQ(info.height, 48);
@@ -75,7 +75,7 @@ TEST_F(JpegSave, QualityIsTheOneAskedFor) {
   for (auto [quality, dcQuant] : {std::pair{75, 8}, {50, 16}, {100, 1}, {10, 80}}) {
     std::string path = dir / "q.jpg";
     ASSERT_TRUE(SavePixmapJPEG(src, path, quality));
-    Bytes file = fixtures::ReadFile(path);
+    Bytes file = imgfix::ReadFile(path);
     // First DQT segment: FF DB, length, Pq/Tq, then 64 entries in zigzag.
     size_t i = 2;
     while (i + 5 < file.size() && !(file[i] == 0xFF && file[i + 1] == 0xDB)) ++i;
@@ -86,11 +86,11 @@ TEST_F(JpegSave, QualityIsTheOneAskedFor) {
 
 TEST_F(JpegSave, ReplacesTheFileAndKeepsItsPermissionBits) {
   std::string path = dir / "beach.PNG";
-  fixtures::WriteFile(path, fixtures::RgbPNG(2, 2, {1, 2, 3, 4}));
+  imgfix::WriteFile(path, imgfix::RgbPNG(2, 2, {1, 2, 3, 4}));
   ASSERT_EQ(chmod(path.c_str(), 0640), 0);
   ASSERT_TRUE(SavePixmapJPEG(Picture(512, 512, PF_RGB888), path, 75));
   EXPECT_EQ(Mode(path), 0640u);
-  fixtures::JpegInfo info = fixtures::DecodeJPEGRef(fixtures::ReadFile(path));
+  imgfix::JpegInfo info = imgfix::DecodeJPEGRef(imgfix::ReadFile(path));
   EXPECT_TRUE(info.ok);
   EXPECT_EQ(info.width, 512);
   ExpectOnly({"beach.PNG"});
@@ -104,25 +104,27 @@ TEST_F(JpegSave, ReplacesTheFileAndKeepsItsPermissionBits) {
 
 TEST_F(JpegSave, WriteProtectedFileKeepsItsBytes) {
   std::string path = dir / "protected.jpg";
-  Bytes original = fixtures::EncodeJPEG(16, 16, 3, fixtures::Gradient(16, 16, 3));
-  fixtures::WriteFile(path, original);
+  Bytes original = imgfix::EncodeJPEG(16, 16, 3, imgfix::Gradient(16, 16, 3));
+  imgfix::WriteFile(path, original);
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
   EXPECT_FALSE(SavePixmapJPEG(Picture(64, 64, PF_RGB888), path, 75));
-  EXPECT_EQ(fixtures::ReadFile(path), original);
+  EXPECT_EQ(imgfix::ReadFile(path), original);
   EXPECT_EQ(Mode(path), 0444u);
   ExpectOnly({"protected.jpg"});
 }
 
 TEST_F(JpegSave, EncoderFailureMidWriteLeavesTheOriginal) {
   std::string path = dir / "holiday.jpg";
-  Bytes original = fixtures::EncodeJPEG(16, 16, 3, fixtures::Gradient(16, 16, 3));
-  fixtures::WriteFile(path, original);
-  // Large enough that the encoder has flushed data before it fails.
-  TPixmap big = Picture(1024, 768, PF_RGB888);
-  for (int64_t failAfter : {int64_t{0}, int64_t{100}, int64_t{70000}}) {
+  Bytes original = imgfix::EncodeJPEG(16, 16, 3, imgfix::Gradient(16, 16, 3));
+  imgfix::WriteFile(path, original);
+  // Noise, so that the encoder flushes several buffers before it fails.
+  TPixmap big = CreatePixmap(1024, 768, PF_RGB888);
+  uint32_t seed = 1;
+  for (auto& b : big->pixels) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+  for (int64_t failAfter : {int64_t{0}, int64_t{100}, int64_t{200000}}) {
     platform::testing::SetJpegWriteFailAfter(failAfter);
     EXPECT_FALSE(SavePixmapJPEG(big, path, 75)) << failAfter;
-    EXPECT_EQ(fixtures::ReadFile(path), original) << failAfter;
+    EXPECT_EQ(imgfix::ReadFile(path), original) << failAfter;
     ExpectOnly({"holiday.jpg"});
   }
   // A new file that fails is not created at all.
@@ -130,7 +132,7 @@ TEST_F(JpegSave, EncoderFailureMidWriteLeavesTheOriginal) {
   ExpectOnly({"holiday.jpg"});
   platform::testing::SetJpegWriteFailAfter(-1);
   EXPECT_TRUE(SavePixmapJPEG(big, path, 75));
-  EXPECT_NE(fixtures::ReadFile(path), original);
+  EXPECT_NE(imgfix::ReadFile(path), original);
 }
 
 TEST_F(JpegSave, UnwritableTargetsAreRefused) {
@@ -145,10 +147,10 @@ TEST_F(JpegSave, UnwritableTargetsAreRefused) {
 }
 
 TEST_F(JpegSave, SymbolicLinks) {
-  fixtures::TempDir outside;
-  Bytes original = fixtures::EncodeJPEG(16, 16, 3, fixtures::Gradient(16, 16, 3));
-  fixtures::WriteFile(outside / "elsewhere.jpg", original);
-  fixtures::WriteFile(dir / "sibling.jpg", original);
+  imgfix::TempDir outside;
+  Bytes original = imgfix::EncodeJPEG(16, 16, 3, imgfix::Gradient(16, 16, 3));
+  imgfix::WriteFile(outside / "elsewhere.jpg", original);
+  imgfix::WriteFile(dir / "sibling.jpg", original);
   ASSERT_EQ(symlink((outside / "elsewhere.jpg").c_str(), (dir / "out.jpg").c_str()), 0);
   ASSERT_EQ(symlink("sibling.jpg", (dir / "in.jpg").c_str()), 0);
   ASSERT_EQ(symlink("nothing.jpg", (dir / "dangling.jpg").c_str()), 0);
@@ -156,7 +158,7 @@ TEST_F(JpegSave, SymbolicLinks) {
 
   // Leading out of the folder: refused, the far file never changes.
   EXPECT_FALSE(SavePixmapJPEG(pm, dir / "out.jpg", 75));
-  EXPECT_EQ(fixtures::ReadFile(outside / "elsewhere.jpg"), original);
+  EXPECT_EQ(imgfix::ReadFile(outside / "elsewhere.jpg"), original);
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "out.jpg"));
 
   // Leading nowhere: refused, nothing created.
@@ -167,14 +169,14 @@ TEST_F(JpegSave, SymbolicLinks) {
   // Leading to a file beside it: written through, the link stays a link.
   EXPECT_TRUE(SavePixmapJPEG(pm, dir / "in.jpg", 75));
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "in.jpg"));
-  EXPECT_EQ(fixtures::DecodeJPEGRef(fixtures::ReadFile(dir / "sibling.jpg")).width, 32);
+  EXPECT_EQ(imgfix::DecodeJPEGRef(imgfix::ReadFile(dir / "sibling.jpg")).width, 32);
   ExpectOnly({"sibling.jpg", "out.jpg", "in.jpg", "dangling.jpg"});
 }
 
 TEST_F(JpegSave, RelativePathInTheCurrentDirectory) {
   std::string before = CurrentDir();
   ASSERT_TRUE(ChangeDir(dir.path()));
-  fixtures::WriteFile("Puzzle_big.jpg", fixtures::EncodeJPEG(16, 16, 3, fixtures::Gradient(16, 16, 3)));
+  imgfix::WriteFile("Puzzle_big.jpg", imgfix::EncodeJPEG(16, 16, 3, imgfix::Gradient(16, 16, 3)));
   TPixmap pm = LoadPixmapJPEG("Puzzle_big.jpg");
   ASSERT_NE(pm, nullptr);
   EXPECT_TRUE(SavePixmapJPEG(ResizePixmap(pm, 512, 512), "Puzzle_big.jpg", 75));

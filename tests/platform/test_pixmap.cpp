@@ -9,7 +9,7 @@
 #include "platform/platform.h"
 
 using namespace platform;
-using fixtures::Bytes;
+using imgfix::Bytes;
 
 namespace {
 
@@ -30,7 +30,7 @@ std::vector<int> GreyValues(const TPixmap& pm) {
 // ---------------------------------------------------------------- PNG reader
 
 TEST(PixmapPNG, NeedsTheSignature) {
-  Bytes png = fixtures::RgbPNG(2, 1, {0x102030, 0x405060});
+  Bytes png = imgfix::RgbPNG(2, 1, {0x102030, 0x405060});
   TPixmap pm = LoadPixmapPNGFromMemory(png.data(), png.size());
   ASSERT_NE(pm, nullptr);
   EXPECT_EQ(pm->format, PF_RGB888);
@@ -43,29 +43,29 @@ TEST(PixmapPNG, NeedsTheSignature) {
 }
 
 TEST(PixmapPNG, SixteenBitIsScaledToEightBits) {
-  fixtures::PngSpec spec;
+  imgfix::PngSpec spec;
   spec.width = 3;
   spec.height = 1;
   spec.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
   spec.bitDepth = 16;
-  // Big-endian samples: 0xFFFF, 0x0000, 0x8080, 0x1234 per channel in turn.
+  // R, G, B, A of three pixels, written big-endian.
   const uint16_t samples[12] = {0xFFFF, 0x0000, 0x8080, 0xFFFF, 0x0101, 0xFEFE, 0x1234, 0x0000,
                                 0x0000, 0x0000, 0x0000, 0x8000};
   for (uint16_t s : samples) {
     spec.rows.push_back(static_cast<uint8_t>(s >> 8));
     spec.rows.push_back(static_cast<uint8_t>(s));
   }
-  Bytes png = fixtures::EncodePNG(spec);
+  Bytes png = imgfix::EncodePNG(spec);
   TPixmap pm = LoadPixmapPNGFromMemory(png.data(), png.size());
   ASSERT_NE(pm, nullptr);
   EXPECT_EQ(pm->format, PF_RGBA8888);
   EXPECT_EQ(ReadPixel(pm, 0, 0), 0xFFFF0080u);
-  EXPECT_EQ(ReadPixel(pm, 1, 0), 0x12FF01FEu);
+  EXPECT_EQ(ReadPixel(pm, 1, 0), 0x0001FE12u);
   EXPECT_EQ(ReadPixel(pm, 2, 0), 0x80000000u);
 }
 
 TEST(PixmapPNG, PaletteWithTransparencyExpandsToRgba) {
-  fixtures::PngSpec spec;
+  imgfix::PngSpec spec;
   spec.width = 4;
   spec.height = 1;
   spec.colorType = PNG_COLOR_TYPE_PALETTE;
@@ -73,7 +73,7 @@ TEST(PixmapPNG, PaletteWithTransparencyExpandsToRgba) {
   spec.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {10, 20, 30}};
   spec.trnsAlpha = {0, 128};  // entries 2 and 3 stay opaque
   spec.rows = {0b00011011};
-  Bytes png = fixtures::EncodePNG(spec);
+  Bytes png = imgfix::EncodePNG(spec);
   TPixmap pm = LoadPixmapPNGFromMemory(png.data(), png.size());
   ASSERT_NE(pm, nullptr);
   EXPECT_EQ(pm->format, PF_RGBA8888);
@@ -85,13 +85,13 @@ TEST(PixmapPNG, PaletteWithTransparencyExpandsToRgba) {
 
 TEST(PixmapPNG, GreyVariants) {
   // 1-bit grey expands to 0 and 255.
-  fixtures::PngSpec bits;
+  imgfix::PngSpec bits;
   bits.width = 3;
   bits.height = 1;
   bits.colorType = PNG_COLOR_TYPE_GRAY;
   bits.bitDepth = 1;
   bits.rows = {0b10100000};
-  Bytes png = fixtures::EncodePNG(bits);
+  Bytes png = imgfix::EncodePNG(bits);
   TPixmap pm = LoadPixmapPNGFromMemory(png.data(), png.size());
   ASSERT_NE(pm, nullptr);
   EXPECT_EQ(pm->format, PF_I8);
@@ -99,14 +99,14 @@ TEST(PixmapPNG, GreyVariants) {
   EXPECT_EQ(ReadPixel(pm, 0, 0), 0xFFFFFFFFu);
 
   // Grey with a tRNS colour: that grey becomes transparent.
-  fixtures::PngSpec trns;
+  imgfix::PngSpec trns;
   trns.width = 2;
   trns.height = 1;
   trns.colorType = PNG_COLOR_TYPE_GRAY;
   trns.rows = {7, 9};
   trns.greyTrns = true;
   trns.trnsColour.gray = 9;
-  png = fixtures::EncodePNG(trns);
+  png = imgfix::EncodePNG(trns);
   pm = LoadPixmapPNGFromMemory(png.data(), png.size());
   ASSERT_NE(pm, nullptr);
   EXPECT_EQ(pm->format, PF_RGBA8888);
@@ -114,19 +114,19 @@ TEST(PixmapPNG, GreyVariants) {
   EXPECT_EQ(ReadPixel(pm, 1, 0), 0x00090909u);
 
   // Grey with alpha.
-  fixtures::PngSpec ga;
+  imgfix::PngSpec ga;
   ga.width = 1;
   ga.height = 1;
   ga.colorType = PNG_COLOR_TYPE_GRAY_ALPHA;
   ga.rows = {200, 50};
-  png = fixtures::EncodePNG(ga);
+  png = imgfix::EncodePNG(ga);
   pm = LoadPixmapPNGFromMemory(png.data(), png.size());
   ASSERT_NE(pm, nullptr);
   EXPECT_EQ(ReadPixel(pm, 0, 0), 0x32C8C8C8u);
 }
 
 TEST(PixmapPNG, InterlacedDecodesLikeProgressiveRows) {
-  fixtures::PngSpec spec;
+  imgfix::PngSpec spec;
   spec.width = 9;
   spec.height = 7;
   spec.interlaced = true;
@@ -135,7 +135,7 @@ TEST(PixmapPNG, InterlacedDecodesLikeProgressiveRows) {
     spec.rows.push_back(static_cast<uint8_t>(i * 3));
     spec.rows.push_back(static_cast<uint8_t>(255 - i));
   }
-  Bytes png = fixtures::EncodePNG(spec);
+  Bytes png = imgfix::EncodePNG(spec);
   TPixmap pm = LoadPixmapPNGFromMemory(png.data(), png.size());
   ASSERT_NE(pm, nullptr);
   EXPECT_EQ(pm->pixels, spec.rows);
@@ -144,41 +144,41 @@ TEST(PixmapPNG, InterlacedDecodesLikeProgressiveRows) {
 // ---------------------------------------------------------------- JPEG reader
 
 TEST(PixmapJPEG, GreyAndColourAreRead) {
-  Bytes grey = fixtures::EncodeJPEG(16, 16, 1, Bytes(256, 77));
+  Bytes grey = imgfix::EncodeJPEG(16, 16, 1, Bytes(256, 77));
   TPixmap g = LoadPixmapJPEGFromMemory(grey.data(), grey.size());
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->format, PF_I8);
   EXPECT_EQ(ReadPixel(g, 5, 5), 0xFF4D4D4Du);
 
-  Bytes colour = fixtures::EncodeJPEG(24, 10, 3, fixtures::Gradient(24, 10, 3));
+  Bytes colour = imgfix::EncodeJPEG(24, 10, 3, imgfix::Gradient(24, 10, 3));
   TPixmap c = LoadPixmapJPEGFromMemory(colour.data(), colour.size());
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->format, PF_RGB888);
   EXPECT_EQ(PixmapWidth(c), 24);
   EXPECT_EQ(PixmapHeight(c), 10);
   // Same samples as plain libjpeg gives.
-  EXPECT_EQ(c->pixels, fixtures::DecodeJPEGRef(colour).samples);
+  EXPECT_EQ(c->pixels, imgfix::DecodeJPEGRef(colour).samples);
 
-  Bytes progressive = fixtures::EncodeJPEG(40, 30, 3, fixtures::Gradient(40, 30, 3), 80, true);
+  Bytes progressive = imgfix::EncodeJPEG(40, 30, 3, imgfix::Gradient(40, 30, 3), 80, true);
   TPixmap p = LoadPixmapJPEGFromMemory(progressive.data(), progressive.size());
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(p->pixels, fixtures::DecodeJPEGRef(progressive).samples);
+  EXPECT_EQ(p->pixels, imgfix::DecodeJPEGRef(progressive).samples);
 }
 
 TEST(PixmapJPEG, CmykIsRefusedEverywhere) {
-  Bytes cmyk = fixtures::EncodeJPEG(16, 16, 4, fixtures::Gradient(16, 16, 4));
-  ASSERT_EQ(fixtures::DecodeJPEGRef(cmyk).components, 4);
+  Bytes cmyk = imgfix::EncodeJPEG(16, 16, 4, imgfix::Gradient(16, 16, 4));
+  ASSERT_EQ(imgfix::DecodeJPEGRef(cmyk).components, 4);
   EXPECT_EQ(LoadPixmapJPEGFromMemory(cmyk.data(), cmyk.size()), nullptr);
   EXPECT_EQ(LoadPixmapAnyFromMemory(cmyk.data(), cmyk.size()), nullptr);
   EXPECT_EQ(LoadImageFromMemory(cmyk.data(), cmyk.size()), nullptr);
-  fixtures::TempDir dir;
-  fixtures::WriteFile(dir / "cmyk.jpg", cmyk);
+  imgfix::TempDir dir;
+  imgfix::WriteFile(dir / "cmyk.jpg", cmyk);
   EXPECT_EQ(LoadPixmapJPEG(dir / "cmyk.jpg"), nullptr);
   EXPECT_EQ(LoadImage(dir / "cmyk.jpg"), nullptr);
 }
 
 TEST(PixmapJPEG, NeedsJpegData) {
-  Bytes png = fixtures::RgbPNG(2, 2, {0, 0, 0, 0});
+  Bytes png = imgfix::RgbPNG(2, 2, {0, 0, 0, 0});
   EXPECT_EQ(LoadPixmapJPEGFromMemory(png.data(), png.size()), nullptr);
   EXPECT_EQ(LoadPixmapJPEG("/nonexistent/picture.jpg"), nullptr);
 }
