@@ -159,3 +159,26 @@ TEST_F(PlayLoop, WithoutEscOrCloseTheLoopGoesOn) {
   EXPECT_EQ(scenario::RunUntilExit([] { ::PlayLoop(); }), -1);  // the test's safety stop
   EXPECT_EQ(hl::PresentCount(), 6);
 }
+
+TEST_F(PlayLoop, EscEndsEvenWhileAPieceIsHeldOrFlying) {
+  Picked = 1;
+  PickX = 2;
+  PickY = 3;
+  PickID = CurrentID(2, 3);
+  PickImg = PieceImg(2, 3);
+  scenario::PressAfterFrame(0, platform::KEY_ESCAPE);
+  EXPECT_EQ(scenario::RunUntilExit([] { ::PlayLoop(); }), 0);
+  EXPECT_EQ(hl::PresentCount(), 1);
+
+  hl::Reset();
+  hl::SetNow(2000);
+  NowMs = 2000;
+  Picked = 0;
+  SwapState = 2;
+  SwapEnd = 2360;
+  DropX = 5;
+  DropY = 5;
+  scenario::PressAfterFrame(1, platform::KEY_ESCAPE);
+  EXPECT_EQ(scenario::RunUntilExit([] { ::PlayLoop(); }), 0);
+  EXPECT_EQ(hl::PresentCount(), 2);
+}
