@@ -2,6 +2,8 @@
 // nothing else is ever harmed.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <map>
 
 #include "game/motives.h"
@@ -205,8 +207,16 @@ TEST(Prepare, LinksAreNeverFollowed) {
   // the folder: it is prepared, but the outside name keeps its picture.
   fs::create_hard_link("outside/other.jpg", "Motives/hardlink.jpg");
   WriteJpeg("Motives/own.jpg", 1024, 768, QuadrantsOf(1024, 768));
+  // A link beside a prepared picture: through it the picture would be
+  // rewritten although its own name says it is prepared.
+  WriteJpeg("Motives/Puzzle_ok.jpg", 512, 512, QuadrantsOf(512, 512));
+  fs::create_symlink("Puzzle_ok.jpg", "Motives/sibling.jpg");
+  const std::vector<uint8_t> prepared = ReadBytes("Motives/Puzzle_ok.jpg");
 
   PreparePictureFolder();
+
+  EXPECT_EQ(ReadBytes("Motives/Puzzle_ok.jpg"), prepared);
+  EXPECT_TRUE(fs::is_symlink("Motives/sibling.jpg"));
 
   EXPECT_EQ(ReadBytes("outside/big.jpg"), big);
   EXPECT_EQ(ReadBytes("outside/other.jpg"), other);
@@ -220,7 +230,8 @@ TEST(Prepare, LinksAreNeverFollowed) {
   ExpectPrepared("Motives/hardlink.jpg");
   ExpectPrepared("Motives/own.jpg");
   EXPECT_EQ(Entries("Motives"), (std::set<std::string>{"link.jpg", "dangling.jpg", "chain.jpg", "folderlink.jpg",
-                                                       "hardlink.jpg", "own.jpg"}));
+                                                       "hardlink.jpg", "own.jpg", "Puzzle_ok.jpg",
+                                                       "sibling.jpg"}));
 }
 
 TEST(Prepare, WriteProtectedPictureKeepsItsBytes) {
@@ -275,6 +286,49 @@ TEST(Prepare, InterruptedRewriteKeepsTheOriginal) {
   ExpectPrepared("Motives/beach.jpg");
   ExpectPrepared("Motives/sunset.png");
   EXPECT_EQ(Entries("Motives"), names);
+}
+
+// Runs body as an unprivileged user when we are root (root may enter any
+// folder), in a child process; true when it ran and ended normally.
+bool RunUnprivileged(const std::function<void()>& body) {
+  if (geteuid() != 0) {
+    body();
+    return true;
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    body();
+    _exit(0);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(Prepare, FolderThatCannotBeEnteredIsLeftAlone) {
+  TempDir dir;
+  fs::create_directory("Motives");
+  WriteJpeg("Motives/beach.jpg", 1024, 768, QuadrantsOf(1024, 768));
+  // A picture of the same name beside the folder must not be taken for it.
+  WriteJpeg("beach.jpg", 1024, 768, QuadrantsOf(1024, 768));
+  const std::vector<uint8_t> inside = ReadBytes("Motives/beach.jpg");
+  const std::vector<uint8_t> beside = ReadBytes("beach.jpg");
+  fs::permissions(".", fs::perms::all);
+  fs::permissions("beach.jpg", fs::perms(0666));
+  // Its names can be listed, but it cannot be entered.
+  fs::permissions("Motives", fs::perms(0444));
+  const std::string before = pf::CurrentDir();
+
+  ASSERT_TRUE(RunUnprivileged([&] {
+    if (pf::ReadDir("Motives/").size() != 1) _exit(3);  // the case needs a readable listing
+    PreparePictureFolder();
+    if (pf::CurrentDir() != before) _exit(4);
+  }));
+
+  fs::permissions("Motives", fs::perms(0755));
+  EXPECT_EQ(ReadBytes("beach.jpg"), beside);
+  EXPECT_EQ(ReadBytes("Motives/beach.jpg"), inside);
+  EXPECT_EQ(Entries("."), (std::set<std::string>{"Motives", "beach.jpg"}));
 }
 
 TEST(Prepare, NothingHappensWithoutTheFolder) {
