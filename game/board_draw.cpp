@@ -27,7 +27,12 @@ void TargetGlow(float cx, float cy) {
   SetAlpha(1);
 }
 
-std::string TwoDigits(int n) { return n <= 9 ? "0" + std::to_string(n) : std::to_string(n); }
+// A "0" in front of every number up to 9.
+std::string TwoDigits(int n) {
+  std::string text(n <= 9 ? "0" : "");
+  text += std::to_string(n);
+  return text;
+}
 
 }  // namespace
 
