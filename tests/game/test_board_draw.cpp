@@ -132,8 +132,14 @@ INSTANTIATE_TEST_SUITE_P(
                       HoverCase{100, 156, 1, 3},    // BoardY + 3 * P belongs to row 3
                       HoverCase{700, 100, -1, -1}), // over the side panel
     [](const auto& info) {
-      auto n = [](int v) { return v < 0 ? "m" + std::to_string(-v) : std::to_string(v); };
-      return "At" + n(info.param.mx) + "_" + n(info.param.my);
+      std::string name = "At";
+      for (int v : {info.param.mx, info.param.my}) {
+        if (v < 0) name += "Minus";
+        name += std::to_string(v < 0 ? -v : v);
+        name += "_";
+      }
+      name.pop_back();
+      return name;
     });
 
 TEST(RoundClock, TextTable) {

@@ -55,8 +55,7 @@ TEST_P(MouseTable, ClickOutcome) {
   EXPECT_EQ(Picked, c.heldAfter ? 1 : 0);
   EXPECT_EQ(PickX, c.pickX);
   EXPECT_EQ(PickY, c.pickY);
-  if (c.heldAfter) EXPECT_EQ(PickID, c.held ? heldId : CurrentID(c.pickX, c.pickY));
-  if (!c.heldAfter) EXPECT_EQ(PickID, -1);
+  EXPECT_EQ(PickID, !c.heldAfter ? -1 : c.held ? heldId : CurrentID(c.pickX, c.pickY));
   EXPECT_EQ(SwapState, 0);
   EXPECT_EQ(hl::CountSounds("move"), 0);
   EXPECT_TRUE(BoardIntact());
