@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <set>
 #include <string>
@@ -145,12 +144,11 @@ inline void PlayAt(int ms, FrameOptions options = {}) {
   platform::Present();
 }
 
-// First pixel column and row that cell (x, y)'s piece covers (pixel centres
-// inside), and a pixel near the piece's centre.
-inline int CellPx(int x) { return static_cast<int>(std::ceil(CellLeft(x) - 0.5f)); }
-inline int CellPy(int y) { return static_cast<int>(std::ceil(CellTop(y) - 0.5f)); }
-inline int CentreX(int x) { return CellPx(x) + PieceSize / 2; }
-inline int CentreY(int y) { return CellPy(y) + PieceSize / 2; }
+// Probe points. Pixel rows are exact at N = 12, where BoardY is whole; the
+// columns start at half pixels, so probes along x stay well inside a piece.
+inline int CellPy(int y) { return static_cast<int>(CellTop(y)); }
+inline int CentreX(int x) { return static_cast<int>(CellLeft(x)) + PieceSize / 2; }
+inline int CentreY(int y) { return static_cast<int>(CellTop(y)) + PieceSize / 2; }
 
 inline uint32_t Shot(int x, int y) { return hl::LastFrame().Pixel(x, y); }
 

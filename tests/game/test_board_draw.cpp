@@ -51,15 +51,15 @@ TEST_P(HintLevels, FramesAndGlowFollowTheLevel) {
   PlayAt(1015);
   EXPECT_EQ(CorrectCount, 142);
   EXPECT_EQ(Shot(26, 24), Lit(target, 0, 50 * c.glowsAway));
-  EXPECT_EQ(Shot(CellPx(0) - 2, 40), Rgb(50, 50 + 50 * c.glowsAway, 50)) << "glow ring";
-  EXPECT_EQ(Shot(CellPx(2) - 1, 40), c.frames ? kRingOnGrey : kGrey) << "frame of correct (2, 0)";
-  EXPECT_EQ(Shot(CellPx(0) - 1, 40), Rgb(50, 50 + 50 * c.glowsAway, 50)) << "misplaced: no frame";
+  EXPECT_EQ(Shot(CentreX(0), 19), Rgb(50, 50 + 50 * c.glowsAway, 50)) << "glow ring";
+  EXPECT_EQ(Shot(CentreX(2), 20), c.frames ? kRingOnGrey : kGrey) << "frame of correct (2, 0)";
+  EXPECT_EQ(Shot(CentreX(0), 20), Rgb(50, 50 + 50 * c.glowsAway, 50)) << "misplaced: no frame";
 
   // The lower right corner of the target: the held piece hangs right of the probe.
   hl::MoveMouse(64, 62);
   PlayAt(1030);
   EXPECT_EQ(Shot(26, 24), Lit(target, 51, 50 * c.glowsHovered));
-  EXPECT_EQ(Shot(CellPx(0) - 2, 40), Rgb(50, 50 + 50 * c.glowsHovered, 50));
+  EXPECT_EQ(Shot(CentreX(0), 19), Rgb(50, 50 + 50 * c.glowsHovered, 50));
   EXPECT_EQ(CorrectCount, 142);
 }
 
@@ -78,7 +78,8 @@ TEST_F(BoardDraw, NothingGlowsWithoutAPickedPiece) {
     PlayAt(1000 + 15 * level);
     for (int x = 0; x < PiecesX; ++x) {
       for (int y = 0; y < PiecesY; ++y) {
-        ASSERT_EQ(Shot(CellPx(x) - 2, CentreY(y)), kGrey) << "level " << level << " cell " << x << "," << y;
+        // The row between a cell's frame and the frame of the cell above.
+        ASSERT_EQ(Shot(CentreX(x), CellPy(y) - 2), kGrey) << "level " << level << " cell " << x << "," << y;
       }
     }
     EXPECT_EQ(Shot(CentreX(0), CentreY(0)), Lit(PieceColor(1, 0), 51, 0)) << "plain hover light";
@@ -91,7 +92,7 @@ TEST_F(BoardDraw, LevelThreeCountsAndWinsWithoutFrames) {
   EXPECT_EQ(CorrectCount, 144);
   EXPECT_EQ(GameState, 1);
   EXPECT_EQ(hl::CountSounds("fanfare"), 1);
-  EXPECT_EQ(Shot(CellPx(5) - 1, CentreY(5)), kGrey);
+  EXPECT_EQ(Shot(CentreX(5), CellPy(5) - 1), kGrey);
   EXPECT_TRUE(StatusShows("GEWONNEN", 0));
 }
 
@@ -219,6 +220,7 @@ TEST_F(BoardDraw, SolveRequestTakesTwoFrames) {
   ExchangeCells(0, 0, 1, 0);
   ExchangeCells(2, 0, 3, 0);
   SwapCount = 7;
+  hl::MoveMouse(700, 580);  // away from the board and the status
   PlayAt(4000);
   PlayAt(6500);
   ASSERT_EQ(TimeText, "00:00:04");

@@ -218,7 +218,8 @@ TEST_F(BoardMouse, FlightFramesAndLanding) {
   // Scale 1 on its own cell, without the hover light and over the held piece.
   EXPECT_EQ(Shot(CentreX(6), CentreY(0)), pieceB);
   EXPECT_EQ(Shot(CentreX(6) - 15, CentreY(0) - 15), pieceB);
-  EXPECT_EQ(Shot(CellPx(6) + 42, CentreY(0)), kGrey) << "not larger than a piece";
+  EXPECT_EQ(Shot(CentreX(6), CellPy(0) + 41), pieceB);
+  EXPECT_EQ(Shot(CentreX(6), CellPy(0) + 42), kGrey) << "not larger than a piece";
 
   PlayAt(2180);  // 180 ms left: twice the size, half-way
   EXPECT_FLOAT_EQ(FlyAX, CellLeft(3));
@@ -226,18 +227,19 @@ TEST_F(BoardMouse, FlightFramesAndLanding) {
   EXPECT_FLOAT_EQ(FlyAY, CellTop(0));
   EXPECT_EQ(Shot(CentreX(0), CentreY(0)), kGrey) << "cell A looks empty";
   EXPECT_EQ(Shot(CentreX(6), CentreY(0)), kGrey) << "cell B looks empty, the cursor under it";
-  EXPECT_EQ(Shot(CellPx(3), CellPy(0)), pieceB) << "the drop cell's piece lies on top";
-  EXPECT_EQ(Shot(CellPx(3) + 83, CellPy(0) + 83), pieceB);
-  EXPECT_NE(Shot(CellPx(3) + 84, CellPy(0) + 84), pieceB);
-  EXPECT_EQ(Shot(CellPx(3) - 4, CellPy(0) + 10), PieceColor(2, 0)) << "board left of the flight";
+  const int left = static_cast<int>(CellLeft(3));
+  EXPECT_EQ(Shot(left + 1, CellPy(0)), pieceB) << "the drop cell's piece lies on top";
+  EXPECT_EQ(Shot(left + 82, CellPy(0) + 83), pieceB);
+  EXPECT_NE(Shot(left + 82, CellPy(0) + 84), pieceB);
+  EXPECT_EQ(Shot(left - 4, CellPy(0) + 10), PieceColor(2, 0)) << "board left of the flight";
 
   PlayAt(2360);  // NowMs = SwapEnd: scale 1 on each other's cells
   EXPECT_EQ(SwapState, 2);
   EXPECT_EQ(FlyAX, CellLeft(6));
   EXPECT_EQ(FlyBX, CellLeft(0));
   EXPECT_EQ(Shot(CentreX(0), CentreY(0)), pieceB);
-  EXPECT_EQ(Shot(CellPx(0) + 41, CellPy(0) + 41), pieceB);
-  EXPECT_EQ(Shot(CellPx(6) + 1, CellPy(0) + 1), pieceA);
+  EXPECT_EQ(Shot(CentreX(0), CellPy(0) + 41), pieceB);
+  EXPECT_EQ(Shot(CentreX(6), CellPy(0) + 1), pieceA);
 
   hl::MoveMouse(700, 580);
   PlayAt(2361);  // the landing frame: no flight drawn, the board as it was
@@ -247,7 +249,7 @@ TEST_F(BoardMouse, FlightFramesAndLanding) {
   EXPECT_EQ(Shot(CentreX(0), CentreY(0)), pieceA);
   EXPECT_EQ(CurrentID(0, 0), idB);
   EXPECT_EQ(CurrentID(6, 0), idA);
-  EXPECT_EQ(Shot(CellPx(6) + 1, CellPy(0) + 1), pieceB);
+  EXPECT_EQ(Shot(CentreX(6), CellPy(0) + 1), pieceB);
 
   PlayAt(2376);
   EXPECT_EQ(Shot(CentreX(0), CentreY(0)), pieceB);
@@ -269,8 +271,9 @@ TEST_F(BoardMouse, ScaleFollowsTheSineOfHalfTheTimeLeft) {
   for (const Case& c : cases) {
     PlayAt(5360 - c.left);
     EXPECT_EQ(FlyAX, CellLeft(3));
-    EXPECT_EQ(Shot(CellPx(3) + c.extent - 1, CellPy(3) + c.extent - 1), piece) << c.left;
-    EXPECT_NE(Shot(CellPx(3) + c.extent, CellPy(3) + c.extent), piece) << c.left;
+    const int x = static_cast<int>(CellLeft(3)) + 2;
+    EXPECT_EQ(Shot(x, CellPy(3) + c.extent - 1), piece) << c.left;
+    EXPECT_NE(Shot(x, CellPy(3) + c.extent), piece) << c.left;
   }
   PlayAt(5361);
   EXPECT_EQ(SwapState, 0);
