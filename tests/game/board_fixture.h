@@ -215,10 +215,15 @@ inline float EndingAt(const std::string& text, int x) {
 // texts drawn in FontSmall, white on the grey background, at the given places.
 // Leaves the back buffer cleared.
 inline ::testing::AssertionResult TextsMatch(int x0, int y0, int x1, int y1,
-                                             const std::vector<PlacedText>& texts) {
+                                             const std::vector<PlacedText>& texts,
+                                             uint32_t background = kGrey) {
   const hl::Frame& shot = hl::LastFrame();
   if (shot.pixels.empty()) return ::testing::AssertionFailure() << "no frame presented";
   platform::Clear();
+  platform::SetColor(R(background), G(background), B(background));
+  platform::DrawRect(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1 - x0),
+                     static_cast<float>(y1 - y0));
+  platform::SetColor(255, 255, 255);
   platform::SetImageFont(FontSmall);
   for (const PlacedText& t : texts) platform::DrawText(t.text, t.x, t.y);
   platform::SetImageFont(FontBig);
@@ -226,7 +231,7 @@ inline ::testing::AssertionResult TextsMatch(int x0, int y0, int x1, int y1,
   for (int y = y0; y < y1; ++y) {
     for (int x = x0; x < x1; ++x) {
       const uint32_t want = platform::BackBufferPixel(x, y);
-      if (want != kGrey) ++ink;
+      if (want != background) ++ink;
       if (shot.Pixel(x, y) != want)
         return ::testing::AssertionFailure() << "pixel " << x << "," << y << " is " << std::hex
                                              << shot.Pixel(x, y) << ", expected " << want;
@@ -237,11 +242,13 @@ inline ::testing::AssertionResult TextsMatch(int x0, int y0, int x1, int y1,
   return ::testing::AssertionSuccess();
 }
 
-// The round status block below the preview.
-inline ::testing::AssertionResult StatusShows(const std::string& line1, uint16_t swaps) {
+// The round status block below the preview; the play loop draws the panel
+// grey (100, 100, 100) under it.
+inline ::testing::AssertionResult StatusShows(const std::string& line1, uint16_t swaps,
+                                              uint32_t background = kGrey) {
   const float x1 = line1 == "GEWONNEN" || line1 == "AUFGELÖST" ? 650.0f : 595.0f;
-  return TextsMatch(590, 200, 800, 250,
-                    {{line1, x1, 210}, {"Getauschte Teile: " + std::to_string(swaps), 595, 225}});
+  return TextsMatch(590, 206, 800, 250,
+                    {{line1, x1, 210}, {"Getauschte Teile: " + std::to_string(swaps), 595, 225}}, background);
 }
 
 }  // namespace boardtest
