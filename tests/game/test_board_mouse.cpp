@@ -282,6 +282,30 @@ TEST_F(BoardMouse, ScaleFollowsTheSineOfHalfTheTimeLeft) {
   EXPECT_TRUE(BoardIntact());
 }
 
+// With 128-pixel pieces the truncation of r / 2 shows: at 1 ms left the
+// angle is 0 degrees, at 359 ms left 179 degrees.
+TEST(BoardMouseLarge, ScaleTakesWholeDegrees) {
+  StartPlayScreen();
+  MakeBoard(4);
+  ExchangeCells(1, 1, 2, 2);
+  hl::Click(CentreX(1), CentreY(1));
+  PlayAt(1000);
+  hl::Click(CentreX(1), CentreY(1));
+  PlayAt(2000);
+  ASSERT_EQ(SwapState, 2);
+  const uint32_t piece = PieceColor(2, 2);
+  struct Case {
+    int left;
+    int extent;
+  } cases[] = {{360, 128}, {359, 130}, {180, 256}, {1, 128}, {0, 128}};
+  for (const Case& c : cases) {
+    PlayAt(2360 - c.left);
+    const int x = static_cast<int>(CellLeft(1)) + 2;
+    EXPECT_EQ(Shot(x, CellPy(1) + c.extent - 1), piece) << c.left;
+    EXPECT_NE(Shot(x, CellPy(1) + c.extent), piece) << c.left;
+  }
+}
+
 TEST_F(BoardMouse, SwapCountWraps) {
   SwapCount = 65535;
   ClickCell(3, 3);
