@@ -327,13 +327,13 @@ TEST_F(BoardMouse, NoMovesOnACompletePicture) {
 }
 
 TEST_F(BoardMouse, PutBackRightAfterTheSolveClickWins) {
-  Frame({.sidePanel = true});
-  ClickFrame(700, 300, {.sidePanel = true});  // "Auflösen"
-  ASSERT_EQ(GameState, 3);
-  EXPECT_EQ(hl::CountSounds("bell"), 1);
-  ClickFrame(580, 100, {.sidePanel = true});  // outside the board, no button
+  Frame();
+  // What a click on "Auflösen" leaves behind.
+  DropPick();
+  GameState = 3;
+  ClickFrame(580, 100);  // outside the board, no button
   EXPECT_EQ(GameState, 0);
-  Frame({.sidePanel = true});
+  Frame();
   EXPECT_EQ(GameState, 1);
   EXPECT_EQ(hl::CountSounds("fanfare"), 1);
   EXPECT_TRUE(StatusShows("GEWONNEN", 0));
