@@ -13,6 +13,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__) && !defined(TESSARO_NO_SIMD)
+#include <emmintrin.h>
+#endif
+
 #include "core_internal.h"
 #include "platform.h"
 
@@ -253,6 +257,32 @@ void DrawPixmap(const Pixmap& pm, bool filtered, double x, double y) {
     const Tap v = FilterTap(py, y, sy, h);
     const uint8_t* r0 = pm.Row(v.i0);
     const uint8_t* r1 = pm.Row(v.i1);
+#if defined(__SSE2__) && !defined(TESSARO_NO_SIMD)
+    // The same arithmetic four channels and two rows at a time.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(128);
+    const __m128i wv = _mm_set_epi16(v.w, v.w, v.w, v.w, 256 - v.w, 256 - v.w, 256 - v.w, 256 - v.w);
+    for (int i = 0; i < n; ++i) {
+      const Tap& c = cols[i];
+      const __m128i left = _mm_unpacklo_epi8(
+          _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(LoadTexel(r0 + c.i0 * 4))),
+                             _mm_cvtsi32_si128(static_cast<int>(LoadTexel(r1 + c.i0 * 4)))),
+          zero);
+      const __m128i right = _mm_unpacklo_epi8(
+          _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(LoadTexel(r0 + c.i1 * 4))),
+                             _mm_cvtsi32_si128(static_cast<int>(LoadTexel(r1 + c.i1 * 4)))),
+          zero);
+      // [top | bottom] = (left * (256 - wx) + right * wx + 128) >> 8
+      __m128i tb = _mm_add_epi16(_mm_mullo_epi16(left, _mm_set1_epi16(static_cast<short>(256 - c.w))),
+                                 _mm_mullo_epi16(right, _mm_set1_epi16(static_cast<short>(c.w))));
+      tb = _mm_srli_epi16(_mm_add_epi16(tb, half), 8);
+      // (top * (256 - wy) + bottom * wy + 128) >> 8
+      __m128i m = _mm_mullo_epi16(tb, wv);
+      m = _mm_add_epi16(m, _mm_srli_si128(m, 8));
+      m = _mm_srli_epi16(_mm_add_epi16(m, half), 8);
+      line[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(m, zero)));
+    }
+#else
     const auto wy = static_cast<uint64_t>(v.w);
     for (int i = 0; i < n; ++i) {
       const Tap& c = cols[i];
@@ -261,6 +291,7 @@ void DrawPixmap(const Pixmap& pm, bool filtered, double x, double y) {
       const uint64_t bottom = Lerp(Spread(LoadTexel(r1 + c.i0 * 4)), Spread(LoadTexel(r1 + c.i1 * 4)), wx);
       line[i] = Gather(Lerp(top, bottom, wy));
     }
+#endif
     row(g_buffer + static_cast<size_t>(py) * W + cx0, lineBytes, n, paint);
   }
 }
