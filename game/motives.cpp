@@ -64,7 +64,8 @@ void WalkPictureFolder(const std::function<void(const std::string&)>& work) {
   // Back to where we came from by name: ".." would lead elsewhere when
   // "Motives" is a link to a folder somewhere else.
   const std::string home = CurrentDir();
-  if (!ChangeDir("Motives/")) return;  // names would be opened in the wrong folder
+  // Not entered: the bare names would open files of the program's folder.
+  if (!ChangeDir("Motives/")) return;
   for (const std::string& name : names) {
     if (IsPictureFile(name)) work(name);
   }

@@ -40,7 +40,8 @@ extern uint16_t MotiveCount;
 // Last four characters, ASCII-lowered, are ".png", ".jpg" or "jpeg".
 bool IsPictureFile(const std::string& name);
 // Lists "Motives/", changes into it, calls work(name) for every accepted
-// name in listing order, and changes back when the change in succeeded.
+// name in listing order, and changes back to the directory it started in.
+// Does no work when "Motives/" cannot be entered.
 void WalkPictureFolder(const std::function<void(const std::string&)>& work);
 void BuildCatalogue();
 platform::TImage MakeMirror(const platform::TImage& image);
