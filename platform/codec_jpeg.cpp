@@ -109,9 +109,9 @@ bool DecodeInto(DecodeJob* job, const uint8_t* data, size_t size) {
   jpeg_create_decompress(&job->cinfo);
   job->created = true;
   // Caps libjpeg's own whole-picture buffers (progressive files) in line
-  // with the file's size.
+  // with the file's size; they are touched only as far as data arrives.
   job->cinfo.mem->max_memory_to_use =
-      static_cast<long>(std::min<uint64_t>(uint64_t{1536} << 20, (uint64_t{128} << 20) + uint64_t{128} * size));
+      static_cast<long>(std::min<uint64_t>(uint64_t{1536} << 20, (uint64_t{512} << 20) + uint64_t{256} * size));
   job->progress.progress_monitor = ScanLimit;
   job->cinfo.progress = &job->progress;
   jpeg_mem_src(&job->cinfo, data, static_cast<unsigned long>(size));

@@ -155,83 +155,86 @@ void WritePixel(const TPixmap& pixmap, int x, int y, uint32_t argb) {
 
 namespace {
 
-// Weights in 1/4096: the two passes multiply to 2^24, and 255 * 2^24 still
-// fits an unsigned 32-bit sum.
+// Fixed point: weights in 1/4096. The horizontal pass keeps 7 fraction bits
+// (15-bit values), so the vertical pass multiplies 16-bit numbers into
+// 32-bit sums, which vectorises well; the result is the exact formula to
+// well within one level.
 constexpr int kWeightBits = 12;
 constexpr uint32_t kOne = 1u << kWeightBits;
+constexpr int kDropBits = 5;  // horizontal: 8 + 12 - 5 = 15 bits
+constexpr int kFinalShift = 2 * kWeightBits - kDropBits;
 
-// For each target index: the two source indices and the weight of the second.
-struct Taps {
-  std::vector<int> first, second;
-  std::vector<uint32_t> weight;
+// For one target index: the byte offsets of its two source samples and the
+// weight of the second.
+struct Tap {
+  int32_t first, second;
+  uint32_t weight;
 };
 
-void MakeTaps(int src, int dst, Taps& taps) {
-  taps.first.resize(static_cast<size_t>(dst));
-  taps.second.resize(static_cast<size_t>(dst));
-  taps.weight.resize(static_cast<size_t>(dst));
+std::vector<Tap> MakeTaps(int src, int dst, int stride) {
+  std::vector<Tap> taps(static_cast<size_t>(dst));
   const double ratio = static_cast<double>(src) / dst;
   for (int d = 0; d < dst; ++d) {
     double s = (d + 0.5) * ratio - 0.5;
     s = std::clamp(s, 0.0, static_cast<double>(src - 1));
-    int i0 = static_cast<int>(s);
-    int i1 = std::min(i0 + 1, src - 1);
-    taps.first[static_cast<size_t>(d)] = i0;
-    taps.second[static_cast<size_t>(d)] = i1;
-    taps.weight[static_cast<size_t>(d)] = static_cast<uint32_t>(std::lround((s - i0) * kOne));
+    const int i0 = static_cast<int>(s);
+    const int i1 = std::min(i0 + 1, src - 1);
+    auto w = static_cast<uint32_t>(std::lround((s - i0) * kOne));
+    taps[static_cast<size_t>(d)] = Tap{i0 * stride, (w ? i1 : i0) * stride, w};
+  }
+  return taps;
+}
+
+// One source row resampled horizontally.
+template <int C>
+void HorizontalPass(const uint8_t* __restrict src, const Tap* __restrict taps, size_t count,
+                    uint16_t* __restrict out) {
+  constexpr uint32_t kRound = 1u << (kDropBits - 1);
+  for (size_t x = 0; x < count; ++x, out += C) {
+    const uint8_t* a = src + taps[x].first;
+    const uint8_t* b = src + taps[x].second;
+    const uint32_t w1 = taps[x].weight, w0 = kOne - w1;
+    for (int c = 0; c < C; ++c) out[c] = static_cast<uint16_t>((a[c] * w0 + b[c] * w1 + kRound) >> kDropBits);
   }
 }
 
-// One source row resampled horizontally into 12-bit fixed point.
-template <int C>
-void HorizontalPass(const uint8_t* src, const Taps& taps, uint32_t* out) {
-  const int* first = taps.first.data();
-  const int* second = taps.second.data();
-  const uint32_t* weight = taps.weight.data();
-  const size_t n = taps.first.size();
-  for (size_t x = 0; x < n; ++x) {
-    const uint8_t* a = src + first[x] * C;
-    const uint8_t* b = src + second[x] * C;
-    const uint32_t w1 = weight[x], w0 = kOne - w1;
-    for (int c = 0; c < C; ++c) out[x * C + c] = a[c] * w0 + b[c] * w1;
-  }
+void VerticalPass(const uint16_t* __restrict r0, const uint16_t* __restrict r1, uint16_t w1, size_t count,
+                  uint8_t* __restrict out) {
+  const uint16_t w0 = static_cast<uint16_t>(kOne - w1);
+  constexpr uint32_t kRound = 1u << (kFinalShift - 1);
+  for (size_t i = 0; i < count; ++i)
+    out[i] = static_cast<uint8_t>((uint32_t{r0[i]} * w0 + uint32_t{r1[i]} * w1 + kRound) >> kFinalShift);
 }
 
 template <int C>
 void Resize(const Pixmap& src, Pixmap& dst) {
-  Taps xt, yt;
-  MakeTaps(src.width, dst.width, xt);
-  MakeTaps(src.height, dst.height, yt);
-  const size_t rowValues = static_cast<size_t>(dst.width) * C;
-  // Two horizontally resampled source rows, reused while the target rows
-  // keep sampling the same source rows (enlarging).
-  std::vector<uint32_t> bufA(rowValues), bufB(rowValues);
-  uint32_t* row0 = bufA.data();
-  uint32_t* row1 = bufB.data();
+  const std::vector<Tap> xt = MakeTaps(src.width, dst.width, C);
+  const std::vector<Tap> yt = MakeTaps(src.height, dst.height, 1);
+  const size_t values = static_cast<size_t>(dst.width) * C;
+  // Two horizontally resampled source rows, kept while the following
+  // target rows still sample them (enlarging).
+  std::vector<uint16_t> bufA(values), bufB(values);
+  uint16_t* row0 = bufA.data();
+  uint16_t* row1 = bufB.data();
   int have0 = -1, have1 = -1;
-  constexpr uint32_t kHalf = 1u << (2 * kWeightBits - 1);
+  auto fill = [&](uint16_t* row, int y) { HorizontalPass<C>(src.Row(y), xt.data(), xt.size(), row); };
   for (int y = 0; y < dst.height; ++y) {
-    const int s0 = yt.first[static_cast<size_t>(y)], s1 = yt.second[static_cast<size_t>(y)];
+    const Tap& t = yt[static_cast<size_t>(y)];
+    const int s0 = t.first, s1 = t.second;
     if (have0 != s0) {
       if (have1 == s0) {
         std::swap(row0, row1);
         std::swap(have0, have1);
       } else {
-        HorizontalPass<C>(src.Row(s0), xt, row0);
+        fill(row0, s0);
         have0 = s0;
       }
     }
-    if (have1 != s1) {
-      if (s1 == s0) {
-        std::copy(row0, row0 + rowValues, row1);
-      } else {
-        HorizontalPass<C>(src.Row(s1), xt, row1);
-      }
+    if (t.weight != 0 && have1 != s1) {
+      fill(row1, s1);
       have1 = s1;
     }
-    const uint32_t w1 = yt.weight[static_cast<size_t>(y)], w0 = kOne - w1;
-    uint8_t* out = dst.Row(y);
-    for (size_t i = 0; i < rowValues; ++i) out[i] = static_cast<uint8_t>((row0[i] * w0 + row1[i] * w1 + kHalf) >> (2 * kWeightBits));
+    VerticalPass(row0, t.weight ? row1 : row0, static_cast<uint16_t>(t.weight), values, dst.Row(y));
   }
 }
 
