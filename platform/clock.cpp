@@ -3,6 +3,7 @@
 // Timer ticks are not queued events of their own: a timer's tick count is
 // derived from the clock (elapsed time / period), and a tick counts as a new
 // event for the wait when it fell after the latest drain of the event queue.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -56,7 +57,8 @@ int WaitTimer(const TTimer& timer) {
   backend::Backend& be = backend::Current();
   for (;;) {
     // Sleep until something new: an event, or a tick after the latest drain.
-    const int64_t next = NextTickAfter(*timer, detail::LastDrainMs());
+    // (A clock set back by a test counts as drained now.)
+    const int64_t next = NextTickAfter(*timer, std::min(detail::LastDrainMs(), be.Millis()));
     if (next > be.Millis()) be.WaitEvent(static_cast<int>(next));
     detail::DrainEvents();
     const int ticks = TicksAt(*timer, be.Millis());
