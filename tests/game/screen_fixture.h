@@ -98,6 +98,30 @@ inline Rgb MirrorColour(int id) {
   return {c.r / 2 + 20, c.g / 2 + 20, c.b / 2 + 20};
 }
 
+// Forwards to the headless backend, and pushes the queued events the moment
+// the next sound starts: input that arrives while a frame is being drawn.
+class MidFrameBackend final : public backend::Backend {
+ public:
+  explicit MidFrameBackend(backend::Backend& headless) : inner(headless) {}
+  backend::Backend& inner;
+  std::vector<backend::Event> onNextSound;
+
+  bool OpenWindow(const std::string& t, int w, int h, bool win) override { return inner.OpenWindow(t, w, h, win); }
+  void HideCursor() override { inner.HideCursor(); }
+  void Present(const uint32_t* px, int w, int h) override { inner.Present(px, w, h); }
+  bool PollEvent(backend::Event& e) override { return inner.PollEvent(e); }
+  void WaitEvent(int deadline) override { inner.WaitEvent(deadline); }
+  int Millis() override { return inner.Millis(); }
+  void StartAudio() override { inner.StartAudio(); }
+  void SoundStarted(const std::string& source) override {
+    inner.SoundStarted(source);
+    for (const auto& e : onNextSound) hl::Push(e);
+    onNextSound.clear();
+  }
+  void Shutdown() override { inner.Shutdown(); }
+  [[noreturn]] void Exit(int code) override { inner.Exit(code); }
+};
+
 class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -136,7 +160,7 @@ class ScreenTest : public ::testing::Test {
     Clear();
     // Park the pointer where no screen has a zone.
     hl::Push(hl::MoveEv(790, 590));
-    hl::SetPresentLimit(20000);
+    hl::SetPresentLimit(3000);
   }
 
   void TearDown() override { hl::SetFrameHook(nullptr); }
@@ -148,7 +172,7 @@ class ScreenTest : public ::testing::Test {
     hl::Reset();
     hl::SetNow(t);
     hl::SetFramesKept(framesKept);
-    hl::SetPresentLimit(20000);
+    hl::SetPresentLimit(3000);
     FrameTimer = CreateTimer(65);
     NowMs = Millisecs();
     hl::Push(hl::MoveEv(790, 590));

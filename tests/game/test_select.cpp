@@ -263,6 +263,7 @@ TEST_F(SelectTest, SliderFollowsTheHeldButton) {
   NewCase();
   MakeCatalogue(1);
   std::vector<int> n;
+  PiecesX = PiecesY = 12;
   hl::SetFrameHook([&](int) { n.push_back(PiecesX); });
   MoveAfterFrame(0, 150, 500);
   hl::AtFrame(0, hl::ButtonDownEv());
@@ -292,13 +293,15 @@ TEST_F(SelectTest, KnobAndLabelFollowN) {
     ASSERT_EQ(RunConfirmedAfter(0), -2);
     const hl::Frame& f = FrameAt(1);
     const Rgb knob{125, 125, 125};
-    EXPECT_TRUE(Near(f.Pixel(c.knob, 504), knob, 0));
-    EXPECT_TRUE(Near(f.Pixel(c.knob + 59, 504), knob, 0));
-    EXPECT_FALSE(Near(f.Pixel(c.knob - 1, 504), knob, 20));
-    EXPECT_FALSE(Near(f.Pixel(c.knob + 60, 504), knob, 20));
-    // The small arrows overlap the knob's ends.
-    EXPECT_TRUE(Near(f.Pixel(c.knob + 2, 490), kArrowL));
-    EXPECT_TRUE(Near(f.Pixel(c.knob + 57, 490), kArrowR));
+    // The half-size arrows cover the knob's ends by 10 pixels each.
+    EXPECT_TRUE(Near(f.Pixel(c.knob - 50, 504), kArrowL, 0));
+    EXPECT_TRUE(Near(f.Pixel(c.knob + 9, 504), kArrowL, 0));
+    EXPECT_TRUE(Near(f.Pixel(c.knob + 10, 504), knob, 0));
+    EXPECT_TRUE(Near(f.Pixel(c.knob + 49, 504), knob, 0));
+    EXPECT_TRUE(Near(f.Pixel(c.knob + 50, 504), kArrowR, 0));
+    EXPECT_TRUE(Near(f.Pixel(c.knob + 109, 509), kArrowR, 0));
+    EXPECT_FALSE(Near(f.Pixel(c.knob + 20, 506), knob, 20));
+    EXPECT_TRUE(Near(f.Pixel(c.knob + 20, 487), knob, 0));
     // The label: white text centred on the knob, as wide as its digits.
     SetImageFont(FontSmall);
     const int w = TextWidth(c.label);
@@ -322,6 +325,7 @@ TEST_F(SelectTest, LeavingBuildsTheBoardWheneverConfirmed) {
   struct Case {
     const char* name;
     std::vector<backend::Event> input;
+    std::vector<backend::Event> atEnd;
     bool presented;  // whether the frame of the input is presented
   };
   const auto key = [](int k) { return std::vector<backend::Event>{hl::KeyDownEv(k), hl::KeyUpEv(k)}; };
@@ -330,12 +334,14 @@ TEST_F(SelectTest, LeavingBuildsTheBoardWheneverConfirmed) {
     return a;
   };
   const std::vector<backend::Event> pictureClick = {hl::MoveEv(400, 300), hl::ButtonDownEv(), hl::ButtonUpEv()};
+  // Enter is counted in frame 2; Space there too, while Esc and the close
+  // request that come with it reach the end test after frame 2's present.
   const Case cases[] = {
-      {"Enter", key(KEY_ENTER), true},
-      {"Enter and Esc", join(key(KEY_ENTER), key(KEY_ESCAPE)), true},
-      {"Enter and Space", join(key(KEY_ENTER), key(KEY_SPACE)), false},
-      {"Enter and close", join(key(KEY_ENTER), {hl::CloseEv()}), true},
-      {"picture click and Space", join(pictureClick, key(KEY_SPACE)), false},
+      {"Enter", key(KEY_ENTER), {}, true},
+      {"Enter and Esc", key(KEY_ENTER), key(KEY_ESCAPE), true},
+      {"Enter and Space", join(key(KEY_ENTER), key(KEY_SPACE)), {}, false},
+      {"Enter and close", key(KEY_ENTER), {hl::CloseEv()}, true},
+      {"picture click and Space", join(pictureClick, key(KEY_SPACE)), {}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -343,6 +349,7 @@ TEST_F(SelectTest, LeavingBuildsTheBoardWheneverConfirmed) {
     MakeCatalogue(2);
     PieceImg = {};
     for (const auto& e : c.input) hl::AtFrame(1, e);
+    for (const auto& e : c.atEnd) hl::AtFrame(2, e);
     EXPECT_EQ(RunUntilExit([] { PictureSelect(); }), -2);
     EXPECT_EQ(hl::PresentCount(), c.presented ? 3 : 2);
     EXPECT_EQ(CountSounds("Mouse_click.ogg"), 1);
@@ -363,7 +370,7 @@ TEST_F(SelectTest, BoardGeometryForTheConfirmedN) {
     MakeCatalogue(1);
     MoveAfterFrame(0, 144 + c.n * 15, 500);
     hl::AtFrame(0, hl::ButtonDownEv());
-    hl::AtFrame(0, hl::ButtonUpEv());
+    hl::AtFrame(1, hl::ButtonUpEv());
     ASSERT_EQ(RunConfirmedAfter(1), -2);
     EXPECT_EQ(PiecesX, c.n);
     EXPECT_EQ(PieceSize, c.size);
@@ -409,23 +416,31 @@ TEST_F(SelectTest, SpaceAloneLeavesSilentlyForTheTitleMenu) {
 }
 
 TEST_F(SelectTest, SpaceWithEscOrCloseLeavesThemToTheNestedMenu) {
+  // Esc or the close button arriving while a frame is drawn, after the end
+  // test of the frame before: here, as the page step's click sound starts.
+  MidFrameBackend midFrame(backend::Current());
+  backend::SetBackend(&midFrame);
   for (const auto& other : {hl::KeyDownEv(KEY_ESCAPE), hl::CloseEv()}) {
     NewCase();
     MakeCatalogue(2);
+    PressAfterFrame(1, KEY_LEFT);
     PressAfterFrame(1, KEY_SPACE);
-    hl::AtFrame(1, other);
+    midFrame.onNextSound = {other, hl::KeyUpEv(KEY_ESCAPE)};
     EXPECT_EQ(RunUntilExit([] { PictureSelect(); }), 0);
+    EXPECT_EQ(CountSounds("Mouse_click.ogg"), 1);
     EXPECT_EQ(hl::PresentCount(), 3) << "the nested menu's first frame, then the end";
     EXPECT_TRUE(Near(hl::LastFrame().Pixel(305, 105), kPlate));
   }
+  backend::SetBackend(&midFrame.inner);
 }
 
 TEST_F(SelectTest, EscOrCloseWithoutChoiceRunTheTitleMenu) {
-  for (const auto& leave : {hl::KeyDownEv(KEY_ESCAPE), hl::CloseEv()}) {
+  const std::vector<backend::Event> esc = {hl::KeyDownEv(KEY_ESCAPE), hl::KeyUpEv(KEY_ESCAPE)};
+  for (const auto& leave : {esc, {hl::CloseEv()}}) {
     NewCase(10);
     MakeCatalogue(2);
-    hl::AtFrame(1, leave);           // ends the selection after frame 1
-    PressAfterFrame(4, KEY_ESCAPE);  // then the menu
+    for (const auto& e : leave) hl::AtFrame(1, e);  // ends the selection after frame 1
+    PressAfterFrame(4, KEY_ESCAPE);                 // then the menu
     EXPECT_EQ(RunUntilExit([] { PictureSelect(); }), 0);
     EXPECT_EQ(hl::PresentCount(), 5);
     EXPECT_EQ(CentreOf(FrameAt(1)), 0);
@@ -456,7 +471,7 @@ TEST_F(SelectTest, EmptyCatalogueDrawsWhatThereIsAndRefusesToConfirm) {
     EXPECT_TRUE(Near(f.Pixel(20, 460), kArrowL));
     EXPECT_TRUE(Near(f.Pixel(700, 460), kArrowR));
     EXPECT_TRUE(Near(f.Pixel(20, 560), kArrowMirror));
-    EXPECT_TRUE(Near(f.Pixel(292, 504), {125, 125, 125}, 0)) << "the knob for N = 12";
+    EXPECT_TRUE(Near(f.Pixel(302, 504), {125, 125, 125}, 0)) << "the knob for N = 12";
     EXPECT_EQ(f.Pixel(300, 300), kBackground) << "no picture";
     int captionPixels = 0;
     for (int y = 535; y < 556; ++y)
@@ -468,11 +483,11 @@ TEST_F(SelectTest, EmptyCatalogueDrawsWhatThereIsAndRefusesToConfirm) {
 
 TEST_F(SelectTest, LeftWithoutChoiceAndConfirmedNestedShufflesTwice) {
   MakeCatalogue(2);
-  PressAfterFrame(0, KEY_SPACE);              // into the nested title menu (its frame 0 is present 0)
-  ClickAfterFrame(1, 400, 150);               // "Spiel starten" in its frame 2
-  MoveAfterFrame(2, 144 + 5 * 15, 500);       // the nested selection: N = 5
+  PressAfterFrame(0, KEY_SPACE);         // present 1 is the nested title menu's first frame
+  ClickAfterFrame(1, 400, 150);          // "Spiel starten" in its second frame
+  MoveAfterFrame(2, 144 + 5 * 15, 500);  // the nested selection: N = 5
   hl::AtFrame(2, hl::ButtonDownEv());
-  hl::AtFrame(2, hl::ButtonUpEv());
+  hl::AtFrame(3, hl::ButtonUpEv());
   PressAfterFrame(3, KEY_ENTER);
   EXPECT_EQ(RunUntilExit([] {
               PictureSelect();
