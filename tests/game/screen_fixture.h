@@ -119,7 +119,10 @@ class MidFrameBackend final : public backend::Backend {
     onNextSound.clear();
   }
   void Shutdown() override { inner.Shutdown(); }
-  [[noreturn]] void Exit(int code) override { inner.Exit(code); }
+  [[noreturn]] void Exit(int code) override {
+    inner.Exit(code);
+    std::abort();
+  }
 };
 
 class ScreenTest : public ::testing::Test {

@@ -300,8 +300,16 @@ TEST_F(SelectTest, KnobAndLabelFollowN) {
     EXPECT_TRUE(Near(f.Pixel(c.knob + 49, 504), knob, 0));
     EXPECT_TRUE(Near(f.Pixel(c.knob + 50, 504), kArrowR, 0));
     EXPECT_TRUE(Near(f.Pixel(c.knob + 109, 509), kArrowR, 0));
-    EXPECT_FALSE(Near(f.Pixel(c.knob + 20, 506), knob, 20));
-    EXPECT_TRUE(Near(f.Pixel(c.knob + 20, 487), knob, 0));
+    // Rows 487 to 505, between the arrows.
+    const auto knobPixels = [&](int y) {
+      int n = 0;
+      for (int x = c.knob + 10; x < c.knob + 50; ++x) n += Near(f.Pixel(x, y), knob, 0);
+      return n;
+    };
+    EXPECT_EQ(knobPixels(486), 0);
+    EXPECT_GT(knobPixels(487), 0);
+    EXPECT_GT(knobPixels(505), 0);
+    EXPECT_EQ(knobPixels(506), 0);
     // The label: white text centred on the knob, as wide as its digits.
     SetImageFont(FontSmall);
     const int w = TextWidth(c.label);
