@@ -1,6 +1,9 @@
 // A small program on the platform layer for the real-window test: it opens
 // the 800x600 window "Tessaro", draws known rectangles and an image, and
 // reports the input it receives on stdout, one line per happening:
+//   small                      a 480x320 window, filled blue, waits for Space
+//   opened                     the 800x600 window replaced it, nothing drawn
+//                              yet; waits for Space
 //   ready                      first frame presented
 //   click N X Y                left click number N at window position (X, Y)
 //   key CODE N                 virtual-key CODE hit, N key hits in all
@@ -76,20 +79,49 @@ void Draw(const TImage& image, int clicks) {
   SetColor(255, 255, 255);
 }
 
+void Say(const char* line) {
+  std::printf("%s\n", line);
+  std::fflush(stdout);
+}
+
+// Waits for a Space hit; a close request ends the program here too.
+void WaitForSpace(const TTimer& timer) {
+  for (;;) {
+    WaitTimer(timer);
+    if (KeyHit(KEY_SPACE)) return;
+    if (CloseRequested()) {
+      Say("close");
+      EndProgram();
+    }
+  }
+}
+
 }  // namespace
 
 int main(int, char**) {
   sdl::Install();
   StartPlatform();
   SetWindowTitle("Tessaro");
-  if (!OpenWindow(800, 600, true, 60)) {
+  const TTimer timer = CreateTimer(60);
+  // The game's start shows a small window first; the big one replaces it.
+  if (!OpenWindow(480, 320, true, 60)) {
     std::fprintf(stderr, "probe: no window\n");
     return 2;
   }
+  SetColor(0, 128, 255);
+  DrawRect(0, 0, 480, 320);
+  Present();
+  Say("small");
+  WaitForSpace(timer);
+  if (!OpenWindow(800, 600, true, 60)) {
+    std::fprintf(stderr, "probe: no second window\n");
+    return 2;
+  }
+  Say("opened");
+  WaitForSpace(timer);
   HideMouse();
   const TImage image = MakeQuadrants();
   const TSound beep = MakeBeep();
-  const TTimer timer = CreateTimer(60);
   const int keys[] = {KEY_TAB, KEY_ENTER, KEY_ESCAPE, KEY_SPACE, KEY_LEFT, KEY_RIGHT, KEY_F, 'A', '1'};
   int keyCount[256] = {};
   int clicks = 0;
@@ -101,8 +133,7 @@ int main(int, char**) {
     Present();
     if (!ready) {
       ready = true;
-      std::printf("ready\n");
-      std::fflush(stdout);
+      Say("ready");
     }
     WaitTimer(timer);
 

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Real-window test of the SDL backend on its own Xvfb screen (no window
-# manager): the probe program opens "Tessaro", the test finds it by title,
+# manager): the probe program opens a small "Tessaro" window, replaces it by
+# the 800x600 one (black before anything is drawn), the test finds it by title,
 # checks its size and pixels, clicks, types, scrolls, drags outside the window,
 # asks it to close and expects exit code 0.
 #   tests/e2e/window.sh BUILD_DIR
@@ -20,6 +21,9 @@ WORK=$(mktemp -d)
 OUT="$WORK/probe.out"
 SHOT="$BUILD/e2e_window.png"  # kept for looking at after a run
 export SDL_AUDIODRIVER=dummy
+# In a sanitizer build, D-Bus, PulseAudio and the GL driver that SDL loads keep
+# a few blocks until exit; this test is about the window, not their leaks.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 PID=""
 
 cleanup() {
@@ -74,19 +78,55 @@ check_pixels() {
 [ -x "$PROBE" ] || fail "missing $PROBE"
 [ -x "$CLOSE" ] || fail "missing $CLOSE"
 
+# Sets WIN, WX, WY, WW, WH from the one visible window titled Tessaro; waits
+# (up to 20 s) until there is exactly one and it is $1 x $2 pixels.
+find_window() {
+  tries=40
+  while :; do
+    WINS=$(xdotool search --onlyvisible --name '^Tessaro$' 2>/dev/null)
+    WIN=$(echo "$WINS" | head -n 1)
+    COUNT=$(echo "$WINS" | grep -c .)
+    WW=""; WH=""
+    if [ "$COUNT" = 1 ]; then
+      INFO=$(xwininfo -id "$WIN")
+      WX=$(echo "$INFO" | sed -n 's/.*Absolute upper-left X: *\(-*[0-9]*\).*/\1/p')
+      WY=$(echo "$INFO" | sed -n 's/.*Absolute upper-left Y: *\(-*[0-9]*\).*/\1/p')
+      WW=$(echo "$INFO" | sed -n 's/.*Width: *\([0-9]*\).*/\1/p')
+      WH=$(echo "$INFO" | sed -n 's/.*Height: *\([0-9]*\).*/\1/p')
+      [ "$WW" = "$1" ] && [ "$WH" = "$2" ] && break
+    fi
+    tries=$((tries - 1))
+    [ "$tries" -le 0 ] && fail "want one visible window titled Tessaro of $1x$2, found $COUNT (${WW}x${WH})"
+    sleep 0.5
+  done
+  echo "window $WIN at $WX,$WY size ${WW}x${WH}"
+}
+
+# Space into the window (the probe waits for it between its steps).
+space() {
+  xdotool windowfocus --sync "$WIN" 2>/dev/null || true
+  xdotool mousemove --window "$WIN" 20 20
+  sleep 0.2
+  xdotool key space
+}
+
 "$PROBE" >"$OUT" 2>"$WORK/probe.err" &
 PID=$!
-wait_line 30 '^ready$' || fail "the probe did not present its first frame"
 
-WIN=$(timeout 30 xdotool search --sync --onlyvisible --name '^Tessaro$' | head -n 1)
-[ -n "$WIN" ] || fail "no visible window titled Tessaro"
-INFO=$(xwininfo -id "$WIN")
-WX=$(echo "$INFO" | sed -n 's/.*Absolute upper-left X: *\(-*[0-9]*\).*/\1/p')
-WY=$(echo "$INFO" | sed -n 's/.*Absolute upper-left Y: *\(-*[0-9]*\).*/\1/p')
-WW=$(echo "$INFO" | sed -n 's/.*Width: *\([0-9]*\).*/\1/p')
-WH=$(echo "$INFO" | sed -n 's/.*Height: *\([0-9]*\).*/\1/p')
-[ "$WW" = 800 ] && [ "$WH" = 600 ] || fail "window is ${WW}x${WH}, want 800x600"
-echo "window $WIN at $WX,$WY size ${WW}x${WH}"
+# The small first window, filled blue by the probe.
+wait_line 30 '^small$' || fail "the probe did not open its first window"
+find_window 480 320
+check_pixels 0,0,0080FF 479,319,0080FF 240,160,0080FF
+space
+
+# The 800x600 window replaces it and is black before anything is drawn,
+# also where the blue window was.
+wait_line 30 '^opened$' || fail "the probe did not open its second window"
+find_window 800 600
+check_pixels 0,0,000000 400,300,000000 160,140,000000 639,459,000000 799,599,000000
+echo "window replaced, black at once"
+space
+wait_line 30 '^ready$' || fail "the probe did not present its first frame"
 
 # Corners of the four rectangles, the grey clear colour between them, the
 # image's three opaque quadrants and its transparent one, the grey status bar.
