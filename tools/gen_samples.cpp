@@ -406,9 +406,13 @@ Picture Bubbles() {
     double x, y, r, hue;
   };
   std::vector<Bubble> bubbles;
-  for (int i = 0; i < 16; ++i) bubbles.push_back({rng.Range(40, S - 40), rng.Range(40, S - 40), rng.Range(22, 85), rng.Uniform()});
+  for (int i = 0; i < 30; ++i) bubbles.push_back({rng.Range(20, S - 20), rng.Range(20, S - 20), rng.Range(22, 85), rng.Uniform()});
   return Render(S, S, 3, [&](double x, double y) {
-    Col c{0, 0, 0, 0};  // premultiplied while drawing
+    // A faint wash that fades out towards the corners, so the pieces between
+    // the bubbles still differ from one another; premultiplied while drawing.
+    double wash = 0.45 * Smooth(S * 0.75, S * 0.2, std::hypot(x - S / 2.0, y - S / 2.0));
+    Col c = Mix(Rgb(120, 200, 255), Rgb(255, 150, 220), (x + y) / (2.0 * S)) * wash;
+    c.a = wash;
     for (const Bubble& b : bubbles) {
       double d = std::hypot(x - b.x, y - b.y) / b.r;
       if (d > 1.02) continue;
