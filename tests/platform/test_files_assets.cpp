@@ -113,3 +113,17 @@ TEST(Assets, ReadSourceReadsFiles) {
   EXPECT_FALSE(ReadSource(dir / "pipe.jpg", bytes));
   EXPECT_EQ(LoadImage(dir / "pipe.jpg"), nullptr);
 }
+
+TEST(Files, NamesThatAreNotUtf8PassThroughUnchanged) {
+  imgfix::TempDir dir;
+  const std::string name = "caf\xE9\xFF.jpg";  // Latin-1 and a stray byte
+  imgfix::WriteFile(dir / name, imgfix::EncodeJPEG(8, 8, 3, imgfix::Gradient(8, 8, 3)));
+  std::vector<std::string> names = ReadDir(dir.path());
+  ASSERT_EQ(names, std::vector<std::string>{name});
+  EXPECT_NE(LoadImage(dir / names[0]), nullptr);
+  TPixmap pm = LoadPixmapJPEG(dir / names[0]);
+  ASSERT_NE(pm, nullptr);
+  EXPECT_TRUE(SavePixmapJPEG(ResizePixmap(pm, 16, 16), dir / names[0], 75));
+  EXPECT_EQ(PixmapWidth(LoadPixmapJPEG(dir / names[0])), 16);
+  EXPECT_EQ(ReadDir(dir.path()), std::vector<std::string>{name});
+}
