@@ -25,7 +25,7 @@ CreditTable MakeCredits() {
   c[3] = {"Test und Verschönerungstipps:", "Tests", "Tessaro-Team"};
   c[4] = {"Die Image-Spiegelfunktion", "Team", "Tessaro-Team"};
   c[5] = {"Tipps und Hinweise:", "siehe README.md", "TAB: Hilfestufe"};
-  c[6] = {"Font:", "Johan Aakerlund", "aajohan.deviantart.com"};
+  c[6] = {"Font:", "Liberation Sans Narrow (Oracle, Red Hat)", "Debian: fonts-liberation"};
   c[7] = {"Sounds:", "eigene Klänge und Bilder", "tools/gen_assets"};
   return c;
 }
