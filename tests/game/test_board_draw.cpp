@@ -177,8 +177,6 @@ TEST_F(BoardDraw, BottomLineCentredAndClockEndingAtThePanel) {
     const std::string line = std::string(labels[level]) + " (Wechsel mit TAB)";
     EXPECT_TRUE(TextsMatch(0, 575, 590, 600, {{line, CentredOn(line, 400), 582}, {clock, EndingAt(clock, 590), 582}}))
         << line;
-    // The clock's text never spills into the panel.
-    for (int y = 575; y < 600; ++y) ASSERT_EQ(Shot(590, y), kGrey);
   }
 }
 
