@@ -12,6 +12,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 #include "platform/codec.h"
 #include "platform/platform.h"
 
@@ -185,11 +189,33 @@ std::vector<Tap> MakeTaps(int src, int dst, int stride) {
   return taps;
 }
 
-// One source row resampled horizontally.
+// One source row resampled horizontally. out needs one spare value at the
+// end (the vector path writes four values per pixel of three).
 template <int C>
 void HorizontalPass(const uint8_t* __restrict src, const Tap* __restrict taps, size_t count,
                     uint16_t* __restrict out) {
   constexpr uint32_t kRound = 1u << (kDropBits - 1);
+#if defined(__SSE2__) || defined(_M_X64)
+  if constexpr (C == 3 || C == 4) {
+    // Per pixel: the four bytes at either tap interleaved as 16-bit pairs,
+    // one multiply-add against (w0, w1) gives all channels at once.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i round = _mm_set1_epi32(static_cast<int>(kRound));
+    for (size_t x = 0; x < count; ++x, out += C) {
+      uint32_t a, b;
+      std::memcpy(&a, src + taps[x].first, 4);
+      std::memcpy(&b, src + taps[x].second, 4);
+      const __m128i pairs = _mm_unpacklo_epi8(
+          _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(b))), zero);
+      const uint32_t w1 = taps[x].weight, w0 = kOne - w1;
+      const __m128i weights = _mm_set1_epi32(static_cast<int>((w1 << 16) | w0));
+      __m128i sum = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, weights), round), kDropBits);
+      sum = _mm_packs_epi32(sum, sum);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), sum);
+    }
+    return;
+  }
+#endif
   for (size_t x = 0; x < count; ++x, out += C) {
     const uint8_t* a = src + taps[x].first;
     const uint8_t* b = src + taps[x].second;
@@ -213,11 +239,17 @@ void Resize(const Pixmap& src, Pixmap& dst) {
   const size_t values = static_cast<size_t>(dst.width) * C;
   // Two horizontally resampled source rows, kept while the following
   // target rows still sample them (enlarging).
-  std::vector<uint16_t> bufA(values), bufB(values);
+  std::vector<uint16_t> bufA(values + 1), bufB(values + 1);
   uint16_t* row0 = bufA.data();
   uint16_t* row1 = bufB.data();
   int have0 = -1, have1 = -1;
-  auto fill = [&](uint16_t* row, int y) { HorizontalPass<C>(src.Row(y), xt.data(), xt.size(), row); };
+  // The vector path reads four bytes per pixel: the very last pixel of the
+  // pixmap is read from a padded copy of its row.
+  std::vector<uint8_t> lastRow(static_cast<size_t>(src.Pitch()) + 4);
+  std::memcpy(lastRow.data(), src.Row(src.height - 1), static_cast<size_t>(src.Pitch()));
+  auto fill = [&](uint16_t* row, int y) {
+    HorizontalPass<C>(y == src.height - 1 ? lastRow.data() : src.Row(y), xt.data(), xt.size(), row);
+  };
   for (int y = 0; y < dst.height; ++y) {
     const Tap& t = yt[static_cast<size_t>(y)];
     const int s0 = t.first, s1 = t.second;
