@@ -108,6 +108,50 @@ inline void BlendPixel(uint32_t& d, uint32_t v, const Paint& p) {
 
 using RowFn = void (*)(uint32_t* dst, const uint8_t* src, int n, const Paint& p);
 
+#if defined(__SSE2__) && !defined(TESSARO_NO_SIMD)
+// x / 255 for 0 <= x <= 65280 in 16-bit lanes, exact (as Div255).
+inline __m128i Div255x8(__m128i x) {
+  return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+}
+
+// Alpha and light blending of two texels, spread to 16-bit lanes
+// [R G B A | R G B A], onto two back-buffer pixels [B G R x | B G R x]: the
+// arithmetic of BlendPixel lane by lane. No branch is needed: a = 0 leaves
+// d and a = 255 gives s under the same formulas.
+template <int Mode, bool Tint, bool FullAlpha>
+inline __m128i BlendPair(__m128i s, __m128i d, __m128i tint, __m128i alpha8) {
+  __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+  if constexpr (!FullAlpha) a = Div255x8(_mm_mullo_epi16(a, alpha8));
+  if constexpr (Tint) s = Div255x8(_mm_mullo_epi16(s, tint));
+  constexpr int kSwapRB = _MM_SHUFFLE(3, 0, 1, 2);
+  s = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, kSwapRB), kSwapRB);
+  if constexpr (Mode == ALPHABLEND) {
+    const __m128i ia = _mm_sub_epi16(_mm_set1_epi16(255), a);
+    return Div255x8(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, ia)), _mm_set1_epi16(127)));
+  } else {  // LIGHTBLEND; packing saturates at 255
+    return _mm_add_epi16(d, Div255x8(_mm_mullo_epi16(s, a)));
+  }
+}
+
+template <int Mode, bool Tint, bool FullAlpha>
+void BlendRowSse2(uint32_t* dst, const uint8_t* src, int n, const Paint& p) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+  const __m128i tint = _mm_set_epi16(255, static_cast<short>(p.cb), static_cast<short>(p.cg), static_cast<short>(p.cr),
+                                     255, static_cast<short>(p.cb), static_cast<short>(p.cg), static_cast<short>(p.cr));
+  const __m128i alpha8 = _mm_set1_epi16(static_cast<short>(p.alpha));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    const __m128i lo = BlendPair<Mode, Tint, FullAlpha>(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), tint, alpha8);
+    const __m128i hi = BlendPair<Mode, Tint, FullAlpha>(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), tint, alpha8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_and_si128(_mm_packus_epi16(lo, hi), rgb));
+  }
+  for (; i < n; ++i) BlendPixel<Mode, Tint, FullAlpha>(dst[i], LoadTexel(src + 4 * i), p);
+}
+#endif
+
 template <int Mode, bool Tint, bool FullAlpha>
 void BlendRow(uint32_t* dst, const uint8_t* src, int n, const Paint& p) {
   if constexpr (!Tint && FullAlpha && (Mode == ALPHABLEND || Mode == MASKBLEND)) {
@@ -120,6 +164,12 @@ void BlendRow(uint32_t* dst, const uint8_t* src, int n, const Paint& p) {
       return;
     }
   }
+#if defined(__SSE2__) && !defined(TESSARO_NO_SIMD)
+  if constexpr (Mode == ALPHABLEND || Mode == LIGHTBLEND) {
+    BlendRowSse2<Mode, Tint, FullAlpha>(dst, src, n, p);
+    return;
+  }
+#endif
   for (int i = 0; i < n; ++i) BlendPixel<Mode, Tint, FullAlpha>(dst[i], LoadTexel(src + 4 * i), p);
 }
 
