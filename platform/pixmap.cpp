@@ -357,6 +357,12 @@ bool SavePixmapJPEG(const TPixmap& pixmap, const std::string& path, int quality)
   // player's picture as it was.
   std::string slashDir = DirName(target);
   std::string base = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
+  // The dot and the random suffix must fit too: a picture whose name is as
+  // long as the folder allows gets a shortened temporary name.
+  long nameMax = pathconf(slashDir.c_str(), _PC_NAME_MAX);
+  if (nameMax <= 0) nameMax = NAME_MAX;
+  const size_t keep = nameMax > 8 ? static_cast<size_t>(nameMax - 8) : 0;
+  if (base.size() > keep) base.resize(keep);
   std::string temp = (slashDir == "/" ? "/" : slashDir + "/") + "." + base + ".XXXXXX";
   int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;

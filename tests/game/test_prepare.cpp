@@ -146,6 +146,23 @@ TEST(Prepare, RewritesExactlyWhatTheRuleSays) {
   }
 }
 
+TEST(Prepare, NamesAsLongAsTheFolderAllowsAreRewritten) {
+  TempDir dir;
+  fs::create_directory("Motives");
+  const long nameMax = pathconf("Motives", _PC_NAME_MAX);
+  ASSERT_GT(nameMax, 12);
+  const std::string longest = std::string(static_cast<size_t>(nameMax) - 4, 'b') + ".jpg";
+  const std::string puzzle = "Puzzle" + std::string(static_cast<size_t>(nameMax) - 11, 'w') + ".png";
+  WriteJpeg("Motives/" + longest, 640, 480, QuadrantsOf(640, 480));
+  WritePng("Motives/" + puzzle, 800, 600, QuadrantsOf(800, 600));
+
+  PreparePictureFolder();
+
+  ExpectPrepared("Motives/" + longest);
+  ExpectPrepared("Motives/" + puzzle);
+  EXPECT_EQ(Entries("Motives"), (std::set<std::string>{longest, puzzle}));
+}
+
 TEST(Prepare, UnreadableFilesStayAsTheyAreAndThePassGoesOn) {
   TempDir dir;
   fs::create_directory("Motives");

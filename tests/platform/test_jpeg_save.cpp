@@ -102,6 +102,20 @@ TEST_F(JpegSave, ReplacesTheFileAndKeepsItsPermissionBits) {
   EXPECT_EQ(Mode(dir / "new.jpg"), 0644u);
 }
 
+TEST_F(JpegSave, NameAsLongAsTheFolderAllowsIsReplaced) {
+  // The temporary file beside it must fit the same limit.
+  const long nameMax = pathconf(dir.path().c_str(), _PC_NAME_MAX);
+  ASSERT_GT(nameMax, 12);
+  for (size_t length : {static_cast<size_t>(nameMax) - 7, static_cast<size_t>(nameMax)}) {
+    const std::string name = std::string(length - 4, 'b') + ".jpg";
+    imgfix::WriteFile(dir / name, imgfix::EncodeJPEG(16, 16, 3, imgfix::Gradient(16, 16, 3)));
+    ASSERT_TRUE(SavePixmapJPEG(Picture(40, 30, PF_RGB888), dir / name, 75)) << length;
+    EXPECT_EQ(imgfix::DecodeJPEGRef(imgfix::ReadFile(dir / name)).width, 40) << length;
+    ExpectOnly({name});
+    std::filesystem::remove(dir / name);
+  }
+}
+
 TEST_F(JpegSave, WriteProtectedFileKeepsItsBytes) {
   std::string path = dir / "protected.jpg";
   Bytes original = imgfix::EncodeJPEG(16, 16, 3, imgfix::Gradient(16, 16, 3));
