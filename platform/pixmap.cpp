@@ -380,6 +380,9 @@ bool SavePixmapJPEG(const TPixmap& pixmap, const std::string& path, int quality)
       ok = fchmod(fd, 0666 & ~CurrentUmask()) == 0;
     }
   }
+  // On the disk before the rename: after a power cut the name must not
+  // lead to a file whose data never arrived.
+  if (ok && fsync(fd) != 0) ok = false;
   if (close(fd) != 0) ok = false;
   if (ok && rename(temp.c_str(), target.c_str()) != 0) ok = false;
   if (!ok) unlink(temp.c_str());
