@@ -37,21 +37,6 @@ size_t ReadCb(void* ptr, size_t size, size_t nmemb, void* source) {
   return items;
 }
 
-int SeekCb(void* source, ogg_int64_t offset, int whence) {
-  auto* r = static_cast<MemoryReader*>(source);
-  ogg_int64_t base = 0;
-  switch (whence) {
-    case SEEK_SET: base = 0; break;
-    case SEEK_CUR: base = static_cast<ogg_int64_t>(r->pos); break;
-    case SEEK_END: base = static_cast<ogg_int64_t>(r->size); break;
-    default: return -1;
-  }
-  const ogg_int64_t to = base + offset;
-  if (to < 0 || to > static_cast<ogg_int64_t>(r->size)) return -1;
-  r->pos = static_cast<size_t>(to);
-  return 0;
-}
-
 long TellCb(void* source) { return static_cast<long>(static_cast<MemoryReader*>(source)->pos); }
 
 // Linear interpolation to the mixer's rate; good enough for short effects.
@@ -106,7 +91,10 @@ TSound LoadSoundFromMemory(const uint8_t* data, size_t size, bool loop) {
   if (!data || size == 0) return nullptr;
   MemoryReader reader{data, size, 0};
   OggVorbis_File vf;
-  const ov_callbacks callbacks{ReadCb, SeekCb, nullptr, TellCb};
+  // Opened as a stream, without a seek callback: we decode once from the
+  // start anyway, and vorbisfile's seekable open (its search for the links
+  // of a chained file) leaks memory on some damaged files.
+  const ov_callbacks callbacks{ReadCb, nullptr, nullptr, TellCb};
   if (ov_open_callbacks(&reader, &vf, nullptr, 0, callbacks) != 0) return nullptr;
 
   const vorbis_info* info = ov_info(&vf, -1);
