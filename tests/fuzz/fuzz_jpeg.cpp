@@ -1,0 +1,7 @@
+// libFuzzer target: the JPEG pixmap reader.
+#include "fuzz_checks.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzzcheck::Enforce(fuzzcheck::Jpeg(data, size));
+  return 0;
+}

@@ -1,0 +1,400 @@
+// Writes the seed corpora of the fuzz targets: small valid files of every
+// kind the loaders read, made here with libpng, libjpeg and libvorbisenc (BMP
+// and TGA byte by byte), plus the game's own committed assets.
+//   tessaro_fuzz_seeds OUTDIR ASSETDIR
+// writes OUTDIR/image, OUTDIR/png, OUTDIR/jpeg and OUTDIR/sound.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+#include <png.h>
+#include <vorbis/vorbisenc.h>
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+void Write(const fs::path& path, const Bytes& bytes) {
+  if (bytes.empty()) {
+    std::fprintf(stderr, "seed %s came out empty\n", path.c_str());
+    std::exit(1);
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    std::exit(1);
+  }
+}
+
+Bytes Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+uint8_t Sample(int x, int y, int c) { return static_cast<uint8_t>(x * 29 + y * 13 + c * 71 + ((x ^ y) << 3)); }
+
+// ---------------------------------------------------------------- PNG
+
+struct PngKind {
+  const char* name;
+  int colorType;
+  int bitDepth;
+  bool interlaced;
+  bool trns;
+};
+
+void PngAppend(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+void PngFlush(png_structp) {}
+
+Bytes MakePng(const PngKind& kind, int w, int h) {
+  Bytes out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return Bytes();
+  }
+  png_set_write_fn(png, &out, PngAppend, PngFlush);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), kind.bitDepth, kind.colorType,
+               kind.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  std::vector<png_color> palette;
+  Bytes alphas;
+  if (kind.colorType == PNG_COLOR_TYPE_PALETTE) {
+    const int entries = 1 << kind.bitDepth;
+    for (int i = 0; i < entries; ++i) {
+      palette.push_back(png_color{Sample(i, 0, 0), Sample(i, 1, 1), Sample(i, 2, 2)});
+      alphas.push_back(static_cast<uint8_t>(i * 255 / (entries > 1 ? entries - 1 : 1)));
+    }
+    png_set_PLTE(png, info, palette.data(), entries);
+  }
+  png_color_16 key{};
+  key.gray = 3;
+  key.red = 10, key.green = 20, key.blue = 30;
+  if (kind.trns) {
+    if (kind.colorType == PNG_COLOR_TYPE_PALETTE)
+      png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
+    else
+      png_set_tRNS(png, info, nullptr, 0, &key);
+  }
+  png_write_info(png, info);
+  const size_t rowBytes = png_get_rowbytes(png, info);
+  Bytes rows(rowBytes * static_cast<size_t>(h));
+  for (size_t i = 0; i < rows.size(); ++i)
+    rows[i] = Sample(static_cast<int>(i % rowBytes), static_cast<int>(i / rowBytes), 0);
+  std::vector<png_bytep> pointers;
+  for (int y = 0; y < h; ++y) pointers.push_back(rows.data() + static_cast<size_t>(y) * rowBytes);
+  png_write_image(png, pointers.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+// ---------------------------------------------------------------- JPEG
+
+struct JpegKind {
+  const char* name;
+  int components;  // 1 grey, 3 colour, 4 CMYK
+  bool progressive;
+  bool fullChroma;  // 4:4:4 instead of libjpeg's 4:2:0
+  int restart;      // restart interval in MCU rows, 0 none
+  bool arithmetic;
+};
+
+Bytes MakeJpeg(const JpegKind& kind, int w, int h) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(w);
+  cinfo.image_height = static_cast<JDIMENSION>(h);
+  cinfo.input_components = kind.components;
+  cinfo.in_color_space = kind.components == 1 ? JCS_GRAYSCALE : kind.components == 3 ? JCS_RGB : JCS_CMYK;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 80, TRUE);
+  if (kind.progressive) jpeg_simple_progression(&cinfo);
+  if (kind.fullChroma && kind.components == 3) cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
+  cinfo.restart_in_rows = kind.restart;
+  cinfo.arith_code = kind.arithmetic ? TRUE : FALSE;
+  jpeg_start_compress(&cinfo, TRUE);
+  Bytes row(static_cast<size_t>(w) * kind.components);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    const int y = static_cast<int>(cinfo.next_scanline);
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < kind.components; ++c) row[static_cast<size_t>(x) * kind.components + c] = Sample(x, y, c);
+    JSAMPROW pointer = row.data();
+    jpeg_write_scanlines(&cinfo, &pointer, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  Bytes out(buffer, buffer + size);
+  std::free(buffer);
+  return out;
+}
+
+// ---------------------------------------------------------------- BMP, TGA
+
+void Put16(Bytes& b, uint32_t v) {
+  b.push_back(static_cast<uint8_t>(v));
+  b.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Put32(Bytes& b, uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+
+// Uncompressed (compression 0) or bit fields (3) with the given masks; a
+// palette of 2^bpp entries for the indexed depths; negative h is top-down.
+Bytes MakeBmp(int w, int h, int bpp, bool bitfields, const uint32_t masks[4]) {
+  const int rows = h < 0 ? -h : h;
+  const uint32_t stride = ((static_cast<uint32_t>(w) * bpp + 31) / 32) * 4;
+  const uint32_t paletteBytes = bpp <= 8 ? (4u << bpp) : 0;
+  const uint32_t headerSize = bitfields ? 56 : 40;
+  const uint32_t offset = 14 + headerSize + paletteBytes;
+  Bytes b = {'B', 'M'};
+  Put32(b, offset + stride * rows);
+  Put32(b, 0);
+  Put32(b, offset);
+  Put32(b, headerSize);
+  Put32(b, static_cast<uint32_t>(w));
+  Put32(b, static_cast<uint32_t>(h));
+  Put16(b, 1);
+  Put16(b, static_cast<uint32_t>(bpp));
+  Put32(b, bitfields ? 3 : 0);
+  Put32(b, stride * rows);
+  Put32(b, 2835);
+  Put32(b, 2835);
+  Put32(b, 0);
+  Put32(b, 0);
+  if (bitfields)
+    for (int i = 0; i < 4; ++i) Put32(b, masks[i]);
+  for (uint32_t i = 0; i < paletteBytes / 4; ++i) {
+    b.push_back(Sample(static_cast<int>(i), 0, 2));
+    b.push_back(Sample(static_cast<int>(i), 0, 1));
+    b.push_back(Sample(static_cast<int>(i), 0, 0));
+    b.push_back(0);
+  }
+  for (int y = 0; y < rows; ++y)
+    for (uint32_t i = 0; i < stride; ++i) b.push_back(Sample(static_cast<int>(i), y, 3));
+  return b;
+}
+
+// OS/2 bitmap with the 12-byte core header, 24 bits.
+Bytes MakeCoreBmp(int w, int h) {
+  const uint32_t stride = ((static_cast<uint32_t>(w) * 24 + 31) / 32) * 4;
+  Bytes b = {'B', 'M'};
+  Put32(b, 26 + stride * h);
+  Put32(b, 0);
+  Put32(b, 26);
+  Put32(b, 12);
+  Put16(b, static_cast<uint32_t>(w));
+  Put16(b, static_cast<uint32_t>(h));
+  Put16(b, 1);
+  Put16(b, 24);
+  for (int y = 0; y < h; ++y)
+    for (uint32_t i = 0; i < stride; ++i) b.push_back(Sample(static_cast<int>(i), y, 1));
+  return b;
+}
+
+// type 1 mapped, 2 true colour, 3 grey; +8 run-length.
+Bytes MakeTga(int type, int w, int h, int bits, int mapBits, uint8_t descriptor) {
+  const bool mapped = (type & 7) == 1;
+  const int mapLength = mapped ? 16 : 0;
+  Bytes b = {4, static_cast<uint8_t>(mapped ? 1 : 0), static_cast<uint8_t>(type)};
+  Put16(b, 0);
+  Put16(b, static_cast<uint32_t>(mapLength));
+  b.push_back(static_cast<uint8_t>(mapped ? mapBits : 0));
+  Put16(b, 0);
+  Put16(b, 0);
+  Put16(b, static_cast<uint32_t>(w));
+  Put16(b, static_cast<uint32_t>(h));
+  b.push_back(static_cast<uint8_t>(bits));
+  b.push_back(descriptor);
+  b.insert(b.end(), {'s', 'e', 'e', 'd'});
+  const int mapBytes = (mapBits + 7) / 8;
+  for (int i = 0; i < mapLength * mapBytes; ++i) b.push_back(Sample(i, 1, 2));
+  const int pixelBytes = (bits + 7) / 8;
+  auto pixel = [&](int x, int y) {
+    for (int c = 0; c < pixelBytes; ++c) b.push_back(mapped ? static_cast<uint8_t>((x + y) % mapLength) : Sample(x, y, c));
+  };
+  const bool rle = (type & 8) != 0;
+  for (int y = 0; y < h; ++y) {
+    if (!rle) {
+      for (int x = 0; x < w; ++x) pixel(x, y);
+      continue;
+    }
+    // Half of each row one repeat packet, the rest raw packets of two.
+    const int run = w / 2;
+    b.push_back(static_cast<uint8_t>(0x80 | (run - 1)));
+    pixel(0, y);
+    for (int x = run; x < w; x += 2) {
+      const int n = x + 1 < w ? 2 : 1;
+      b.push_back(static_cast<uint8_t>(n - 1));
+      for (int i = 0; i < n; ++i) pixel(x + i, y);
+    }
+  }
+  return b;
+}
+
+// ---------------------------------------------------------------- Ogg Vorbis
+
+// A short chord; streams written one after the other make a chained file.
+void AppendOgg(Bytes& out, int channels, int rate, int frames, int serial) {
+  vorbis_info vi;
+  vorbis_info_init(&vi);
+  if (vorbis_encode_init_vbr(&vi, channels, rate, 0.1f) != 0) {
+    std::fprintf(stderr, "vorbisenc refuses %d channels at %d Hz\n", channels, rate);
+    std::exit(1);
+  }
+  vorbis_comment vc;
+  vorbis_comment_init(&vc);
+  vorbis_comment_add_tag(&vc, "TITLE", "seed");
+  vorbis_dsp_state vd;
+  vorbis_block vb;
+  vorbis_analysis_init(&vd, &vi);
+  vorbis_block_init(&vd, &vb);
+  ogg_stream_state os;
+  ogg_stream_init(&os, serial);
+  ogg_page og;
+  ogg_packet op;
+  auto emit = [&out](const ogg_page& page) {
+    out.insert(out.end(), page.header, page.header + page.header_len);
+    out.insert(out.end(), page.body, page.body + page.body_len);
+  };
+  ogg_packet header, comment, code;
+  vorbis_analysis_headerout(&vd, &vc, &header, &comment, &code);
+  ogg_stream_packetin(&os, &header);
+  ogg_stream_packetin(&os, &comment);
+  ogg_stream_packetin(&os, &code);
+  while (ogg_stream_flush(&os, &og)) emit(og);
+  auto drain = [&]() {
+    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+      vorbis_analysis(&vb, nullptr);
+      vorbis_bitrate_addblock(&vb);
+      while (vorbis_bitrate_flushpacket(&vd, &op)) {
+        ogg_stream_packetin(&os, &op);
+        while (ogg_stream_pageout(&os, &og)) emit(og);
+      }
+    }
+  };
+  float** buffer = vorbis_analysis_buffer(&vd, frames);
+  for (int i = 0; i < frames; ++i)
+    for (int c = 0; c < channels; ++c)
+      buffer[c][i] = static_cast<float>(0.4 * std::sin(6.2831853 * (330.0 + 110.0 * c) * i / rate));
+  vorbis_analysis_wrote(&vd, frames);
+  drain();
+  vorbis_analysis_wrote(&vd, 0);
+  drain();
+  while (ogg_stream_flush(&os, &og)) emit(og);
+  ogg_stream_clear(&os);
+  vorbis_block_clear(&vb);
+  vorbis_dsp_clear(&vd);
+  vorbis_comment_clear(&vc);
+  vorbis_info_clear(&vi);
+}
+
+Bytes MakeOgg(int channels, int rate, int frames) {
+  Bytes out;
+  AppendOgg(out, channels, rate, frames, 1000 + channels * 7 + rate);
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s OUTDIR ASSETDIR\n", argv[0]);
+    return 2;
+  }
+  const fs::path out = argv[1], assets = argv[2];
+  for (const char* dir : {"image", "png", "jpeg", "sound"}) fs::create_directories(out / dir);
+
+  const PngKind pngs[] = {
+      {"rgb8", PNG_COLOR_TYPE_RGB, 8, false, false},         {"rgba8", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false},
+      {"grey8", PNG_COLOR_TYPE_GRAY, 8, false, false},       {"grey1", PNG_COLOR_TYPE_GRAY, 1, false, false},
+      {"grey4-key", PNG_COLOR_TYPE_GRAY, 4, false, true},    {"greyalpha8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, false},
+      {"palette4-trns", PNG_COLOR_TYPE_PALETTE, 4, false, true}, {"palette8", PNG_COLOR_TYPE_PALETTE, 8, false, false},
+      {"rgb16", PNG_COLOR_TYPE_RGB, 16, false, false},       {"rgba16", PNG_COLOR_TYPE_RGB_ALPHA, 16, false, false},
+      {"rgb8-key", PNG_COLOR_TYPE_RGB, 8, false, true},      {"rgb8-interlaced", PNG_COLOR_TYPE_RGB, 8, true, false},
+  };
+  for (const PngKind& kind : pngs) {
+    const Bytes png = MakePng(kind, 9, 7);
+    Write(out / "png" / (std::string(kind.name) + ".png"), png);
+    Write(out / "image" / (std::string(kind.name) + ".png"), png);
+  }
+
+  const JpegKind jpegs[] = {
+      {"grey", 1, false, false, 0, false},      {"colour420", 3, false, false, 0, false},
+      {"colour444", 3, false, true, 0, false},  {"progressive", 3, true, false, 0, false},
+      {"restarts", 3, false, false, 1, false},  {"arithmetic", 3, false, false, 0, true},
+      {"grey-progressive", 1, true, false, 0, false}, {"cmyk", 4, false, false, 0, false},
+  };
+  for (const JpegKind& kind : jpegs) {
+    const Bytes jpeg = MakeJpeg(kind, 20, 12);
+    Write(out / "jpeg" / (std::string(kind.name) + ".jpg"), jpeg);
+    Write(out / "image" / (std::string(kind.name) + ".jpg"), jpeg);
+  }
+
+  const uint32_t noMasks[4] = {0, 0, 0, 0};
+  const uint32_t masks565[4] = {0xF800, 0x07E0, 0x001F, 0};
+  const uint32_t masksArgb[4] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+  Write(out / "image" / "rgb24.bmp", MakeBmp(5, 3, 24, false, noMasks));
+  Write(out / "image" / "topdown24.bmp", MakeBmp(5, -3, 24, false, noMasks));
+  Write(out / "image" / "index1.bmp", MakeBmp(9, 2, 1, false, noMasks));
+  Write(out / "image" / "index4.bmp", MakeBmp(5, 3, 4, false, noMasks));
+  Write(out / "image" / "index8.bmp", MakeBmp(5, 3, 8, false, noMasks));
+  Write(out / "image" / "rgb555.bmp", MakeBmp(5, 3, 16, false, noMasks));
+  Write(out / "image" / "rgb565.bmp", MakeBmp(5, 3, 16, true, masks565));
+  Write(out / "image" / "xrgb32.bmp", MakeBmp(4, 3, 32, false, noMasks));
+  Write(out / "image" / "argb32.bmp", MakeBmp(4, 3, 32, true, masksArgb));
+  Write(out / "image" / "core24.bmp", MakeCoreBmp(4, 3));
+
+  Write(out / "image" / "rgb24.tga", MakeTga(2, 6, 4, 24, 0, 0));
+  Write(out / "image" / "rgba32-rle.tga", MakeTga(10, 6, 4, 32, 0, 8 | 0x20));
+  Write(out / "image" / "rgb16.tga", MakeTga(2, 6, 4, 16, 0, 1));
+  Write(out / "image" / "mapped8.tga", MakeTga(1, 6, 4, 8, 24, 0));
+  Write(out / "image" / "mapped8-rle.tga", MakeTga(9, 6, 4, 8, 32, 0x10));
+  Write(out / "image" / "grey8.tga", MakeTga(3, 6, 4, 8, 0, 0));
+  Write(out / "image" / "greyalpha16-rle.tga", MakeTga(11, 6, 4, 16, 0, 8));
+
+  Write(out / "sound" / "mono8k.ogg", MakeOgg(1, 8000, 400));
+  Write(out / "sound" / "stereo22k.ogg", MakeOgg(2, 22050, 600));
+  Write(out / "sound" / "mono44k.ogg", MakeOgg(1, 44100, 900));
+  Bytes chained;
+  AppendOgg(chained, 1, 44100, 500, 7);
+  AppendOgg(chained, 2, 22050, 500, 8);
+  Write(out / "sound" / "chained.ogg", chained);
+
+  // The game's own assets, as they are embedded.
+  for (const auto& entry : fs::recursive_directory_iterator(assets)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string ext = entry.path().extension().string();
+    const std::string name = "asset-" + entry.path().filename().string();
+    const Bytes bytes = Read(entry.path());
+    if (ext == ".png") {
+      Write(out / "png" / name, bytes);
+      Write(out / "image" / name, bytes);
+    } else if (ext == ".bmp") {
+      Write(out / "image" / name, bytes);
+    } else if (ext == ".ogg") {
+      Write(out / "sound" / name, bytes);
+    }
+  }
+  return 0;
+}
