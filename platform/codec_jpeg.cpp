@@ -108,10 +108,10 @@ bool DecodeInto(DecodeJob* job, const uint8_t* data, size_t size) {
   if (setjmp(job->err.jump)) return false;
   jpeg_create_decompress(&job->cinfo);
   job->created = true;
-  // Caps libjpeg's own whole-picture buffers (progressive files) in line
-  // with the file's size; they are touched only as far as data arrives.
+  // Caps libjpeg's own whole-picture buffers (progressive and other
+  // multi-scan files) in line with the file's size.
   job->cinfo.mem->max_memory_to_use =
-      static_cast<long>(std::min<uint64_t>(uint64_t{1536} << 20, (uint64_t{512} << 20) + uint64_t{256} * size));
+      static_cast<long>(std::min<uint64_t>(uint64_t{1536} << 20, (uint64_t{64} << 20) + uint64_t{512} * size));
   job->progress.progress_monitor = ScanLimit;
   job->cinfo.progress = &job->progress;
   jpeg_mem_src(&job->cinfo, data, static_cast<unsigned long>(size));
@@ -126,6 +126,15 @@ bool DecodeInto(DecodeJob* job, const uint8_t* data, size_t size) {
     return false;  // CMYK, YCCK and the rest
   }
   if (!SizeAcceptable(job->cinfo.image_width, job->cinfo.image_height)) return false;
+  // A multi-scan file is buffered whole before any row comes out. With
+  // Huffman coding its first scan spends at least one bit per 8x8 block,
+  // so a file too small for that is cut short or lying about its size.
+  const uint64_t pixels = uint64_t{job->cinfo.image_width} * job->cinfo.image_height;
+  if (jpeg_has_multiple_scans(&job->cinfo) && !job->cinfo.arith_code && pixels > uint64_t{512} * size) return false;
+  // Arithmetic coding may legally run out of data and decode zeros from
+  // then on, so a few bytes could claim a huge picture; such files (rare in
+  // the wild) must carry data in some proportion to their size.
+  if (job->cinfo.arith_code && pixels > (uint64_t{4} << 20) + uint64_t{4096} * size) return false;
 
   jpeg_start_decompress(&job->cinfo);
   if (job->cinfo.output_components != (job->cinfo.num_components == 1 ? 1 : 3)) return false;
