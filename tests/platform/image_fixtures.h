@@ -139,7 +139,7 @@ inline Bytes RgbPNG(int width, int height, const std::vector<uint32_t>& rgb) {
 
 // Encodes interleaved samples (components 1, 3 or 4; 4 is written as CMYK).
 inline Bytes EncodeJPEG(int width, int height, int components, const Bytes& samples, int quality = 90,
-                        bool progressive = false) {
+                        bool progressive = false, bool arithmetic = false) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr jerr;
   cinfo.err = jpeg_std_error(&jerr);
@@ -154,6 +154,7 @@ inline Bytes EncodeJPEG(int width, int height, int components, const Bytes& samp
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
   if (progressive) jpeg_simple_progression(&cinfo);
+  cinfo.arith_code = arithmetic ? TRUE : FALSE;
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(samples.data()) +

@@ -60,10 +60,11 @@ Bytes PngDeclaring(uint32_t width, uint32_t height, int colourType = 6) {
 
 // A JPEG whose frame header claims width x height (the scan data is that
 // of a small picture).
-Bytes JpegDeclaring(uint16_t width, uint16_t height, bool progressive) {
-  Bytes jpeg = imgfix::EncodeJPEG(16, 16, 3, imgfix::Gradient(16, 16, 3), 75, progressive);
+Bytes JpegDeclaring(uint16_t width, uint16_t height, bool progressive, bool arithmetic = false) {
+  Bytes jpeg = imgfix::EncodeJPEG(16, 16, 3, imgfix::Gradient(16, 16, 3), 75, progressive, arithmetic);
   for (size_t i = 2; i + 8 < jpeg.size(); ++i) {
-    if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
+    // Start of frame: baseline, progressive, or either with arithmetic coding.
+    if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2 || jpeg[i + 1] == 0xC9 || jpeg[i + 1] == 0xCA)) {
       jpeg[i + 5] = static_cast<uint8_t>(height >> 8);
       jpeg[i + 6] = static_cast<uint8_t>(height);
       jpeg[i + 7] = static_cast<uint8_t>(width >> 8);
@@ -141,6 +142,10 @@ TEST(HostileImages, AbsurdDimensionsAreRefusedQuickly) {
   ExpectUnreadable(JpegDeclaring(65000, 65000, false), "jpeg 65000x65000");
   ExpectUnreadable(JpegDeclaring(16000, 16000, false), "jpeg 16000x16000 of 16x16 data");
   ExpectUnreadable(JpegDeclaring(16000, 16000, true), "progressive jpeg 16000x16000");
+  ExpectUnreadable(JpegDeclaring(4000, 3000, true), "progressive jpeg 4000x3000 of 16x16 data");
+  // Arithmetic coding legally decodes zeros once its data ends.
+  ExpectUnreadable(JpegDeclaring(12000, 9000, false, true), "arithmetic jpeg 12000x9000");
+  ExpectUnreadable(JpegDeclaring(12000, 9000, true, true), "arithmetic progressive jpeg 12000x9000");
 
   Bytes bmp = imgfix::BMP24(2, 2, {0, 0, 0, 0});
   for (auto [w, h] : {std::pair<uint32_t, uint32_t>{100000, 100000}, {16000, 16000}, {0x80000000u, 0x80000000u}}) {
@@ -160,6 +165,15 @@ TEST(HostileImages, AbsurdDimensionsAreRefusedQuickly) {
 
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_LT(seconds, 5.0);
+}
+
+TEST(HostileImages, ArithmeticAndProgressiveJpegsStillDecode) {
+  for (auto [progressive, arithmetic] : {std::pair{true, false}, {false, true}, {true, true}}) {
+    Bytes jpeg = imgfix::EncodeJPEG(300, 200, 3, imgfix::Gradient(300, 200, 3), 85, progressive, arithmetic);
+    TPixmap pm = LoadPixmapJPEGFromMemory(jpeg.data(), jpeg.size());
+    ASSERT_NE(pm, nullptr) << progressive << arithmetic;
+    EXPECT_EQ(pm->pixels, imgfix::DecodeJPEGRef(jpeg).samples);
+  }
 }
 
 TEST(HostileImages, CreatedObjectsHaveLimitsToo) {
