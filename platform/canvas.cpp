@@ -29,6 +29,26 @@ constexpr int H = kBackBufferHeight;
 
 uint32_t g_buffer[W * H];
 
+// Every pixel outside the dirty box holds g_cleanPixel, the colour of the
+// latest full clear, so a clear in that colour only refills the box. Every
+// write to g_buffer widens the box first.
+uint32_t g_cleanPixel = 0;
+struct Box {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // [x0, x1) x [y0, y1); empty when x0 >= x1
+};
+Box g_dirty;
+inline void Touch(int x0, int y0, int x1, int y1) {
+  if (x0 >= x1 || y0 >= y1) return;
+  if (g_dirty.x0 >= g_dirty.x1) {
+    g_dirty = Box{x0, y0, x1, y1};
+    return;
+  }
+  g_dirty.x0 = std::min(g_dirty.x0, x0);
+  g_dirty.y0 = std::min(g_dirty.y0, y0);
+  g_dirty.x1 = std::max(g_dirty.x1, x1);
+  g_dirty.y1 = std::max(g_dirty.y1, y1);
+}
+
 struct State {
   Rgb clear{0, 0, 0};
   Rgb color{255, 255, 255};
@@ -279,6 +299,7 @@ void DrawPixmap(const Pixmap& pm, bool filtered, double x, double y) {
     const int x0 = std::max(ox, 0), x1 = std::min(ox + w, W);
     const int y0 = std::max(oy, 0), y1 = std::min(oy + h, H);
     const int n = x1 - x0;
+    Touch(x0, y0, x1, y1);
     for (int py = y0; py < y1; ++py) {
       const uint8_t* src = pm.Row(py - oy) + static_cast<size_t>(x0 - ox) * 4;
       row(g_buffer + static_cast<size_t>(py) * W + x0, src, n, paint);
@@ -289,6 +310,7 @@ void DrawPixmap(const Pixmap& pm, bool filtered, double x, double y) {
   int cx0, cx1, cy0, cy1;
   if (!CoverAxis(x, w * sx, W, cx0, cx1) || !CoverAxis(y, h * sy, H, cy0, cy1)) return;
   const int n = cx1 - cx0;
+  Touch(cx0, cy0, cx1, cy1);
   uint32_t line[W];  // one row of sampled texels
   const auto* lineBytes = reinterpret_cast<const uint8_t*>(line);
   if (!filtered) {
@@ -393,6 +415,8 @@ void ResetCanvasForNewWindow() {
   g_state.mask = mask;
   SetImageFont(nullptr);
   std::fill(g_buffer, g_buffer + W * H, 0u);
+  g_cleanPixel = 0;
+  g_dirty = Box{};
 }
 
 void DrawImageFrame(const Image& image, int frame, double x, double y) {
@@ -444,7 +468,16 @@ const uint32_t* BackBuffer() { return g_buffer; }
 // ---------------------------------------------------------------- drawing
 
 void Clear() {
-  std::fill(g_buffer, g_buffer + W * H, Pack(g_state.clear.r, g_state.clear.g, g_state.clear.b));
+  const uint32_t pixel = Pack(g_state.clear.r, g_state.clear.g, g_state.clear.b);
+  if (pixel != g_cleanPixel) {
+    std::fill(g_buffer, g_buffer + W * H, pixel);
+    g_cleanPixel = pixel;
+  } else if (g_dirty.x0 < g_dirty.x1) {
+    for (int y = g_dirty.y0; y < g_dirty.y1; ++y)
+      std::fill(g_buffer + static_cast<size_t>(y) * W + g_dirty.x0, g_buffer + static_cast<size_t>(y) * W + g_dirty.x1,
+                pixel);
+  }
+  g_dirty = Box{};
 }
 
 void DrawRect(float x, float y, float w, float h) {
@@ -454,6 +487,7 @@ void DrawRect(float x, float y, float w, float h) {
       !CoverAxis(y, static_cast<double>(h) * g_state.sy, H, y0, y1))
     return;
   const Paint paint = CurrentPaint();
+  Touch(x0, y0, x1, y1);
   for (int py = y0; py < y1; ++py) FillSpan(g_buffer + static_cast<size_t>(py) * W + x0, x1 - x0, paint, g_state.blend);
 }
 
@@ -469,6 +503,22 @@ void GrabImage(const TImage& image, int x, int y, int frame) {
     return;
   const bool masked = (image->flags & MASKEDIMAGE) != 0;
   const uint32_t mask = Pack(g_state.mask.r, g_state.mask.g, g_state.mask.b);
+  if (x >= 0 && y >= 0 && x <= W - pm->width && y <= H - pm->height) {
+    // Inside the back buffer: whole rows, branch-free (the compiler vectorises).
+    // A pixel 0x00RRGGBB becomes the bytes R, G, B, A: the word 0xAABBGGRR.
+    const uint32_t keyed = masked ? mask : 0xFFFFFFFFu;  // never equal when unmasked
+    for (int j = 0; j < pm->height; ++j) {
+      const uint32_t* src = g_buffer + static_cast<size_t>(y + j) * W + x;
+      uint8_t* dst = pm->Row(j);
+      for (int i = 0; i < pm->width; ++i) {
+        const uint32_t p = src[i];
+        const uint32_t alpha = p == keyed ? 0u : 0xFF000000u;
+        const uint32_t v = ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16) | alpha;
+        std::memcpy(dst + 4 * i, &v, 4);
+      }
+    }
+    return;
+  }
   for (int j = 0; j < pm->height; ++j) {
     uint8_t* dst = pm->Row(j);
     const long by = static_cast<long>(y) + j;
