@@ -507,10 +507,24 @@ void GrabImage(const TImage& image, int x, int y, int frame) {
     // Inside the back buffer: whole rows, branch-free (the compiler vectorises).
     // A pixel 0x00RRGGBB becomes the bytes R, G, B, A: the word 0xAABBGGRR.
     const uint32_t keyed = masked ? mask : 0xFFFFFFFFu;  // never equal when unmasked
-    for (int j = 0; j < pm->height; ++j) {
+    const int w = pm->width, h = pm->height;
+    for (int j = 0; j < h; ++j) {
       const uint32_t* src = g_buffer + static_cast<size_t>(y + j) * W + x;
       uint8_t* dst = pm->Row(j);
-      for (int i = 0; i < pm->width; ++i) {
+      int i = 0;
+#if defined(__SSE2__) && !defined(TESSARO_NO_SIMD)
+      const __m128i key = _mm_set1_epi32(static_cast<int>(keyed));
+      const __m128i low = _mm_set1_epi32(0xFF), green = _mm_set1_epi32(0xFF00);
+      const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+      for (; i + 4 <= w; i += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        __m128i v = _mm_or_si128(_mm_slli_epi32(_mm_and_si128(p, low), 16), _mm_and_si128(_mm_srli_epi32(p, 16), low));
+        v = _mm_or_si128(v, _mm_and_si128(p, green));
+        v = _mm_or_si128(v, _mm_andnot_si128(_mm_cmpeq_epi32(p, key), opaque));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), v);
+      }
+#endif
+      for (; i < w; ++i) {
         const uint32_t p = src[i];
         const uint32_t alpha = p == keyed ? 0u : 0xFF000000u;
         const uint32_t v = ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16) | alpha;
