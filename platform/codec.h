@@ -33,6 +33,9 @@ bool IsTGA(const uint8_t* data, size_t size);
 
 TPixmap DecodePNG(const uint8_t* data, size_t size);
 TPixmap DecodeJPEG(const uint8_t* data, size_t size);  // 1 or 3 components only
+// The same picture as RGBA8888 with alpha 255, straight from the decoder
+// (images want RGBA; this spares a second pass over the pixels).
+TPixmap DecodeJPEGAsRGBA(const uint8_t* data, size_t size);
 TPixmap DecodeBMP(const uint8_t* data, size_t size);
 TPixmap DecodeTGA(const uint8_t* data, size_t size);
 

@@ -64,6 +64,7 @@ struct DecodeJob {
   jpeg_decompress_struct cinfo;
   jpeg_progress_mgr progress;
   bool created = false;
+  bool rgba = false;  // RGBA8888 with opaque alpha instead of the natural format
   TPixmap pixmap;
   size_t rowsAllocated = 0;
 };
@@ -90,7 +91,7 @@ bool StartPixmap(DecodeJob* job, size_t fileSize) {
     auto pixmap = std::make_shared<Pixmap>();
     pixmap->width = static_cast<int>(job->cinfo.output_width);
     pixmap->height = static_cast<int>(job->cinfo.output_height);
-    pixmap->format = job->cinfo.output_components == 1 ? PF_I8 : PF_RGB888;
+    pixmap->format = job->rgba ? PF_RGBA8888 : job->cinfo.output_components == 1 ? PF_I8 : PF_RGB888;
     job->pixmap = std::move(pixmap);
   } catch (const std::bad_alloc&) {
     return false;
@@ -118,10 +119,10 @@ bool DecodeInto(DecodeJob* job, const uint8_t* data, size_t size) {
   if (jpeg_read_header(&job->cinfo, TRUE) != JPEG_HEADER_OK) return false;
 
   if (job->cinfo.num_components == 1) {
-    job->cinfo.out_color_space = JCS_GRAYSCALE;
+    job->cinfo.out_color_space = job->rgba ? JCS_EXT_RGBA : JCS_GRAYSCALE;
   } else if (job->cinfo.num_components == 3 &&
              (job->cinfo.jpeg_color_space == JCS_YCbCr || job->cinfo.jpeg_color_space == JCS_RGB)) {
-    job->cinfo.out_color_space = JCS_RGB;
+    job->cinfo.out_color_space = job->rgba ? JCS_EXT_RGBA : JCS_RGB;
   } else {
     return false;  // CMYK, YCCK and the rest
   }
@@ -137,7 +138,7 @@ bool DecodeInto(DecodeJob* job, const uint8_t* data, size_t size) {
   if (job->cinfo.arith_code && pixels > (uint64_t{4} << 20) + uint64_t{4096} * size) return false;
 
   jpeg_start_decompress(&job->cinfo);
-  if (job->cinfo.output_components != (job->cinfo.num_components == 1 ? 1 : 3)) return false;
+  if (job->cinfo.output_components != (job->rgba ? 4 : job->cinfo.num_components == 1 ? 1 : 3)) return false;
   if (!StartPixmap(job, size)) return false;
 
   JSAMPROW rows[16];
@@ -265,7 +266,9 @@ bool IsJPEG(const uint8_t* data, size_t size) {
   return data && size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
-TPixmap DecodeJPEG(const uint8_t* data, size_t size) {
+namespace {
+
+TPixmap Decode(const uint8_t* data, size_t size, bool rgba) {
   if (!IsJPEG(data, size)) return nullptr;
   DecodeJob* job = nullptr;
   try {
@@ -273,12 +276,18 @@ TPixmap DecodeJPEG(const uint8_t* data, size_t size) {
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
+  job->rgba = rgba;
   bool ok = DecodeInto(job, data, size);
   if (job->created) jpeg_destroy_decompress(&job->cinfo);
   TPixmap result = ok ? std::move(job->pixmap) : nullptr;
   delete job;
   return result;
 }
+
+}  // namespace
+
+TPixmap DecodeJPEG(const uint8_t* data, size_t size) { return Decode(data, size, false); }
+TPixmap DecodeJPEGAsRGBA(const uint8_t* data, size_t size) { return Decode(data, size, true); }
 
 bool EncodeJPEG(const Pixmap& pixmap, int quality, int fd) {
   if (pixmap.width <= 0 || pixmap.height <= 0) return false;
