@@ -4,6 +4,7 @@
 #include "game/motives.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 using namespace platform;
@@ -155,17 +156,23 @@ TImage MakeMirror(const TImage& image) {
   }
   TPixmap pixels = LockImage(source);
   if (!pixels) return nullptr;
-  TPixmap flipped = YFlipPixmap(ConvertPixmap(pixels, PF_RGBA8888));
+  // An image's pixels are RGBA already; the flip alone makes the new pixmap.
+  TPixmap flipped = YFlipPixmap(pixels->format == PF_RGBA8888 ? pixels : ConvertPixmap(pixels, PF_RGBA8888));
   UnlockImage(source);
   if (!flipped) return nullptr;
 
   // The new alpha of every pixel, straight on its RGBA bytes; colours stay.
   if (flipped->format != PF_RGBA8888 || flipped->width != w || flipped->height != rows) return nullptr;
+  static_assert(std::endian::native == std::endian::little, "RGBA bytes read as words 0xAABBGGRR");
   for (int y = 0; y < rows; ++y) {
-    const uint8_t alpha = static_cast<uint8_t>(FadeAlpha(y, rows));
-    uint8_t* p = flipped->Row(y);
-    for (int x = 0; x < w; ++x, p += 4) {
-      if (p[3] != 0) p[3] = alpha;
+    const uint32_t alpha = static_cast<uint32_t>(FadeAlpha(y, rows)) << 24;
+    uint8_t* row = flipped->Row(y);
+    // Whole RGBA words, branch-free, so the loop vectorises.
+    for (int x = 0; x < w; ++x) {
+      uint32_t v;
+      std::memcpy(&v, row + 4 * x, 4);
+      v = (v >> 24) != 0 ? (v & 0x00FFFFFFu) | alpha : v;
+      std::memcpy(row + 4 * x, &v, 4);
     }
   }
   return LoadImageFromPixmap(flipped, AUTO_IMAGE_FLAGS);
