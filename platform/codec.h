@@ -36,6 +36,9 @@ TPixmap DecodeJPEG(const uint8_t* data, size_t size);  // 1 or 3 components only
 // The same picture as RGBA8888 with alpha 255, straight from the decoder
 // (images want RGBA; this spares a second pass over the pixels).
 TPixmap DecodeJPEGAsRGBA(const uint8_t* data, size_t size);
+// The picture halved by the DCT when it is at least four times width x
+// height both ways; *fullWidth and *fullHeight get its own size.
+TPixmap DecodeJPEGForSize(const uint8_t* data, size_t size, int width, int height, int* fullWidth, int* fullHeight);
 TPixmap DecodeBMP(const uint8_t* data, size_t size);
 TPixmap DecodeTGA(const uint8_t* data, size_t size);
 

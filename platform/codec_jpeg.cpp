@@ -65,6 +65,10 @@ struct DecodeJob {
   jpeg_progress_mgr progress;
   bool created = false;
   bool rgba = false;  // RGBA8888 with opaque alpha instead of the natural format
+  int fitWidth = 0;   // with fitHeight: halve a picture at least four times this size
+  int fitHeight = 0;
+  int fullWidth = 0;  // the picture's own size, from the header
+  int fullHeight = 0;
   TPixmap pixmap;
   size_t rowsAllocated = 0;
 };
@@ -127,6 +131,15 @@ bool DecodeInto(DecodeJob* job, const uint8_t* data, size_t size) {
     return false;  // CMYK, YCCK and the rest
   }
   if (!SizeAcceptable(job->cinfo.image_width, job->cinfo.image_height)) return false;
+  job->fullWidth = static_cast<int>(job->cinfo.image_width);
+  job->fullHeight = static_cast<int>(job->cinfo.image_height);
+  // Halving in the DCT only: smaller scales blur the grain of a photograph
+  // visibly more than the bilinear resize of the full picture would.
+  if (job->fitWidth > 0 && job->fitHeight > 0 && job->cinfo.image_width >= 4u * static_cast<unsigned>(job->fitWidth) &&
+      job->cinfo.image_height >= 4u * static_cast<unsigned>(job->fitHeight)) {
+    job->cinfo.scale_num = 1;
+    job->cinfo.scale_denom = 2;
+  }
   // A multi-scan file is buffered whole before any row comes out. With
   // Huffman coding its first scan spends at least one bit per 8x8 block,
   // so a file too small for that is cut short or lying about its size.
@@ -268,7 +281,8 @@ bool IsJPEG(const uint8_t* data, size_t size) {
 
 namespace {
 
-TPixmap Decode(const uint8_t* data, size_t size, bool rgba) {
+TPixmap Decode(const uint8_t* data, size_t size, bool rgba, int fitWidth = 0, int fitHeight = 0,
+               int* fullWidth = nullptr, int* fullHeight = nullptr) {
   if (!IsJPEG(data, size)) return nullptr;
   DecodeJob* job = nullptr;
   try {
@@ -277,9 +291,13 @@ TPixmap Decode(const uint8_t* data, size_t size, bool rgba) {
     return nullptr;
   }
   job->rgba = rgba;
+  job->fitWidth = fitWidth;
+  job->fitHeight = fitHeight;
   bool ok = DecodeInto(job, data, size);
   if (job->created) jpeg_destroy_decompress(&job->cinfo);
   TPixmap result = ok ? std::move(job->pixmap) : nullptr;
+  if (fullWidth) *fullWidth = ok ? job->fullWidth : 0;
+  if (fullHeight) *fullHeight = ok ? job->fullHeight : 0;
   delete job;
   return result;
 }
@@ -288,6 +306,9 @@ TPixmap Decode(const uint8_t* data, size_t size, bool rgba) {
 
 TPixmap DecodeJPEG(const uint8_t* data, size_t size) { return Decode(data, size, false); }
 TPixmap DecodeJPEGAsRGBA(const uint8_t* data, size_t size) { return Decode(data, size, true); }
+TPixmap DecodeJPEGForSize(const uint8_t* data, size_t size, int width, int height, int* fullWidth, int* fullHeight) {
+  return Decode(data, size, false, width, height, fullWidth, fullHeight);
+}
 
 bool EncodeJPEG(const Pixmap& pixmap, int quality, int fd) {
   if (pixmap.width <= 0 || pixmap.height <= 0) return false;
