@@ -6,11 +6,16 @@
 //       builds the catalogue of DIR/Motives on the headless backend in
 //       start-up's drawing state, alternating with reading and decoding the
 //       same files alone, and prints the median milliseconds per picture of
-//       both and their ratio.
+//       both and their ratio;
+//   tessaro_prepare_cli halving DIR
+//       for every JPEG in DIR that the preparation reads halved, the mean
+//       absolute difference per channel between its 512x512 result and the
+//       resize of the full picture; prints the largest of them.
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -33,8 +38,28 @@ double Median(std::vector<double> v) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: tessaro_prepare_cli prepare DIR | catalogue DIR [ROUNDS]\n");
+  std::fprintf(stderr, "usage: tessaro_prepare_cli prepare DIR | catalogue DIR [ROUNDS] | halving DIR\n");
   return 2;
+}
+
+int Halving() {
+  double worst = 0;
+  int halved = 0;
+  for (const std::string& name : platform::ReadDir(".")) {
+    int w = 0, h = 0;
+    const platform::TPixmap half = platform::LoadPixmapJPEGForSize(name, 512, 512, &w, &h);
+    if (!half || half->width == w) continue;
+    const platform::TPixmap a = platform::ResizePixmap(half, 512, 512);
+    const platform::TPixmap b = platform::ResizePixmap(platform::LoadPixmapJPEG(name), 512, 512);
+    if (!a || !b || a->format != b->format) return 1;
+    const int channels = static_cast<int>(a->format);
+    std::vector<double> sum(static_cast<size_t>(channels), 0.0);
+    for (size_t i = 0; i < a->pixels.size(); ++i) sum[i % channels] += std::abs(a->pixels[i] - b->pixels[i]);
+    for (double s : sum) worst = std::max(worst, s / (512.0 * 512.0));
+    ++halved;
+  }
+  std::printf("halved %d worst_mae %.3f\n", halved, worst);
+  return 0;
 }
 
 int Prepare() {
@@ -92,5 +117,6 @@ int main(int argc, char** argv) {
   }
   if (mode == "prepare") return Prepare();
   if (mode == "catalogue") return Catalogue(argc > 3 ? std::max(1, std::atoi(argv[3])) : 5);
+  if (mode == "halving") return Halving();
   return Usage();
 }
