@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/platform.h"
 
@@ -34,8 +35,20 @@ bool IsTGA(const uint8_t* data, size_t size);
 TPixmap DecodePNG(const uint8_t* data, size_t size);
 TPixmap DecodeJPEG(const uint8_t* data, size_t size);  // 1 or 3 components only
 // The same picture as RGBA8888 with alpha 255, straight from the decoder
-// (images want RGBA; this spares a second pass over the pixels).
-TPixmap DecodeJPEGAsRGBA(const uint8_t* data, size_t size);
+// (images want RGBA; this spares a second pass over the pixels); with
+// keyed, pixels of the colour key (0x00BBGGRR, the RGBA bytes read as a
+// word) get alpha 0 as the rows arrive.
+TPixmap DecodeJPEGAsRGBA(const uint8_t* data, size_t size, bool keyed = false, uint32_t key = 0);
+
+// Alpha 0 for the RGBA pixels whose colour is the key (0x00BBGGRR).
+inline void KeyRgba(uint8_t* pixels, size_t count, uint32_t key) {
+  for (size_t i = 0; i < count; ++i, pixels += 4) {
+    uint32_t v;
+    std::memcpy(&v, pixels, 4);
+    v = (v & 0x00FFFFFFu) == key ? v & 0x00FFFFFFu : v;  // branch-free: vectorises
+    std::memcpy(pixels, &v, 4);
+  }
+}
 // The picture halved by the DCT when it is at least four times width x
 // height both ways; *fullWidth and *fullHeight get its own size.
 TPixmap DecodeJPEGForSize(const uint8_t* data, size_t size, int width, int height, int* fullWidth, int* fullHeight);

@@ -65,6 +65,8 @@ struct DecodeJob {
   jpeg_progress_mgr progress;
   bool created = false;
   bool rgba = false;  // RGBA8888 with opaque alpha instead of the natural format
+  bool keyed = false;  // RGBA only: pixels of the colour key get alpha 0
+  uint32_t key = 0;
   int fitWidth = 0;   // with fitHeight: halve a picture at least four times this size
   int fitHeight = 0;
   int fullWidth = 0;  // the picture's own size, from the header
@@ -164,7 +166,10 @@ bool DecodeInto(DecodeJob* job, const uint8_t* data, size_t size) {
       return false;
     }
     for (size_t i = 0; i < count; ++i) rows[i] = job->pixmap->Row(static_cast<int>(first + i));
-    if (jpeg_read_scanlines(&job->cinfo, rows, static_cast<JDIMENSION>(count)) == 0) return false;
+    const JDIMENSION got = jpeg_read_scanlines(&job->cinfo, rows, static_cast<JDIMENSION>(count));
+    if (got == 0) return false;
+    // Keyed while the rows are still in the cache.
+    if (job->keyed) KeyRgba(rows[0], static_cast<size_t>(got) * job->cinfo.output_width, job->key);
   }
   jpeg_finish_decompress(&job->cinfo);
   return true;
@@ -281,8 +286,8 @@ bool IsJPEG(const uint8_t* data, size_t size) {
 
 namespace {
 
-TPixmap Decode(const uint8_t* data, size_t size, bool rgba, int fitWidth = 0, int fitHeight = 0,
-               int* fullWidth = nullptr, int* fullHeight = nullptr) {
+TPixmap Decode(const uint8_t* data, size_t size, bool rgba, bool keyed = false, uint32_t key = 0, int fitWidth = 0,
+               int fitHeight = 0, int* fullWidth = nullptr, int* fullHeight = nullptr) {
   if (!IsJPEG(data, size)) return nullptr;
   DecodeJob* job = nullptr;
   try {
@@ -291,6 +296,8 @@ TPixmap Decode(const uint8_t* data, size_t size, bool rgba, int fitWidth = 0, in
     return nullptr;
   }
   job->rgba = rgba;
+  job->keyed = rgba && keyed;
+  job->key = key;
   job->fitWidth = fitWidth;
   job->fitHeight = fitHeight;
   bool ok = DecodeInto(job, data, size);
@@ -305,9 +312,11 @@ TPixmap Decode(const uint8_t* data, size_t size, bool rgba, int fitWidth = 0, in
 }  // namespace
 
 TPixmap DecodeJPEG(const uint8_t* data, size_t size) { return Decode(data, size, false); }
-TPixmap DecodeJPEGAsRGBA(const uint8_t* data, size_t size) { return Decode(data, size, true); }
+TPixmap DecodeJPEGAsRGBA(const uint8_t* data, size_t size, bool keyed, uint32_t key) {
+  return Decode(data, size, true, keyed, key);
+}
 TPixmap DecodeJPEGForSize(const uint8_t* data, size_t size, int width, int height, int* fullWidth, int* fullHeight) {
-  return Decode(data, size, false, width, height, fullWidth, fullHeight);
+  return Decode(data, size, false, false, 0, width, height, fullWidth, fullHeight);
 }
 
 bool EncodeJPEG(const Pixmap& pixmap, int quality, int fd) {

@@ -76,31 +76,21 @@ TImage FromPixmap(const Pixmap& pixmap, int flags) {
   }
 }
 
-// Pixels of the mask colour get alpha 0, in place (branch-free; vectorises).
-void KeyMaskColour(Pixmap& pm) {
+// The mask colour as a colour key for RGBA bytes read as one word.
+uint32_t MaskKey() {
   const Rgb mask = GetMaskColor();
-  const uint32_t key = static_cast<uint32_t>(mask.r) | static_cast<uint32_t>(mask.g) << 8 |
-                       static_cast<uint32_t>(mask.b) << 16;
-  uint8_t* p = pm.pixels.data();
-  const size_t count = static_cast<size_t>(pm.width) * static_cast<size_t>(pm.height);
-  for (size_t i = 0; i < count; ++i, p += 4) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    v = (v & 0x00FFFFFFu) == key ? v & 0x00FFFFFFu : v;
-    std::memcpy(p, &v, 4);
-  }
+  return static_cast<uint32_t>(mask.r) | static_cast<uint32_t>(mask.g) << 8 | static_cast<uint32_t>(mask.b) << 16;
 }
 
 // A freshly decoded pixmap becomes the image's frame itself when it is
-// RGBA already; opaqueSource says its alpha was made up by the decoder
-// (the source had none), so the mask colour applies as for RGB sources.
-TImage AdoptPixmap(TPixmap pixmap, int flags, bool opaqueSource) {
+// RGBA already (its alpha its own, or keyed on the mask colour by the
+// decoder).
+TImage AdoptPixmap(TPixmap pixmap, int flags) {
   if (pixmap->format != PF_RGBA8888) return FromPixmap(*pixmap, flags);
   if (pixmap->width <= 0 || pixmap->height <= 0) return nullptr;
   if (pixmap->pixels.size() < static_cast<size_t>(pixmap->Pitch()) * static_cast<size_t>(pixmap->height)) return nullptr;
   flags = ResolveFlags(flags);
   try {
-    if (opaqueSource && (flags & MASKEDIMAGE) != 0) KeyMaskColour(*pixmap);
     auto image = std::make_shared<Image>();
     image->width = pixmap->width;
     image->height = pixmap->height;
@@ -115,12 +105,14 @@ TImage AdoptPixmap(TPixmap pixmap, int flags, bool opaqueSource) {
 }  // namespace
 
 TImage LoadImageFromMemory(const uint8_t* data, size_t size, int flags) {
-  // JPEG pictures are decoded straight to RGBA, everything else in its own
-  // format; either way the decoded pixels become the frame without a copy.
-  const bool jpeg = codec::IsJPEG(data, size);
-  TPixmap pixmap = jpeg ? codec::DecodeJPEGAsRGBA(data, size) : codec::DecodeAny(data, size);
+  // JPEG pictures are decoded straight to RGBA (a source without alpha: the
+  // mask colour applies), everything else in its own format; either way the
+  // decoded pixels become the frame without a copy.
+  const bool masked = (ResolveFlags(flags) & MASKEDIMAGE) != 0;
+  TPixmap pixmap = codec::IsJPEG(data, size) ? codec::DecodeJPEGAsRGBA(data, size, masked, MaskKey())
+                                             : codec::DecodeAny(data, size);
   if (!pixmap) return nullptr;
-  return AdoptPixmap(std::move(pixmap), flags, jpeg);
+  return AdoptPixmap(std::move(pixmap), flags);
 }
 
 TImage LoadImage(const std::string& source, int flags) {
