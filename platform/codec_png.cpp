@@ -1,10 +1,16 @@
 // PNG decoding through libpng: 8 bits per channel, palette, grey and tRNS
 // expanded, 16-bit samples scaled down. Errors come back by longjmp.
+#include <libdeflate.h>
 #include <png.h>
 
 #include <csetjmp>
 #include <cstring>
+#include <memory>
 #include <new>
+
+#if defined(__SSE2__) && !defined(TESSARO_NO_SIMD)
+#include <emmintrin.h>
+#endif
 
 #include "platform/codec.h"
 
@@ -122,6 +128,202 @@ bool DecodeInto(PngJob* job) {
   return true;
 }
 
+
+// ---------------------------------------------------------------- plain pictures
+
+// The common case without libpng: an 8-bit grey, RGB or RGBA picture, not
+// interlaced, without a transparency chunk, every chunk whole and its CRC
+// right. All its image data is inflated in one call by libdeflate (about
+// twice zlib's speed) and the rows are unfiltered here, into the pixels
+// libpng would give. Anything else, and any fault at all, returns none and
+// leaves the file to libpng, which decides as it always has.
+
+uint32_t Be32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+inline uint8_t Paeth(int a, int b, int c) {
+  const int p = a + b - c;
+  const int pa = p > a ? p - a : a - p, pb = p > b ? p - b : b - p, pc = p > c ? p - c : c - p;
+  return static_cast<uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+#if defined(__SSE2__) && !defined(TESSARO_NO_SIMD)
+// Four bytes from p in the low lanes, as 16-bit values: a pixel of 3 or 4
+// bytes (a fourth lane of a 3-byte pixel is never stored). The caller makes
+// sure four bytes can be read.
+inline __m128i LoadPixel(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(v)), _mm_setzero_si128());
+}
+template <int Bpp>
+inline void StorePixel(uint8_t* p, __m128i v) {
+  const uint32_t w = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+  std::memcpy(p, &w, Bpp);
+}
+inline __m128i Abs16(__m128i x) { return _mm_max_epi16(x, _mm_sub_epi16(_mm_setzero_si128(), x)); }
+
+// Average and Paeth a pixel at a time (each needs the one before), all
+// channels at once, from byte Bpp on while four bytes can be read of both
+// rows; returns where the bytes loop goes on. prev must have four bytes
+// readable past each pixel start below n.
+template <int Bpp>
+size_t AverageRow(uint8_t* out, const uint8_t* prev, size_t n) {
+  __m128i left = LoadPixel(out);
+  size_t i = Bpp;
+  for (; i + 4 <= n; i += Bpp) {
+    const __m128i avg = _mm_srli_epi16(_mm_add_epi16(left, LoadPixel(prev + i)), 1);
+    left = _mm_and_si128(_mm_add_epi16(LoadPixel(out + i), avg), _mm_set1_epi16(0xFF));
+    StorePixel<Bpp>(out + i, left);
+  }
+  return i;
+}
+template <int Bpp>
+size_t PaethRow(uint8_t* out, const uint8_t* prev, size_t n) {
+  __m128i a = LoadPixel(out), c = LoadPixel(prev);
+  const __m128i one = _mm_set1_epi16(1);
+  size_t i = Bpp;
+  for (; i + 4 <= n; i += Bpp) {
+    const __m128i b = LoadPixel(prev + i);
+    // The predictor nearest to a + b - c; ties prefer a, then b.
+    const __m128i pa = Abs16(_mm_sub_epi16(b, c)), pb = Abs16(_mm_sub_epi16(a, c));
+    const __m128i pc = Abs16(_mm_sub_epi16(_mm_add_epi16(a, b), _mm_add_epi16(c, c)));
+    const __m128i useA = _mm_and_si128(_mm_cmpgt_epi16(_mm_add_epi16(pb, one), pa), _mm_cmpgt_epi16(_mm_add_epi16(pc, one), pa));
+    const __m128i useB = _mm_cmpgt_epi16(_mm_add_epi16(pc, one), pb);
+    const __m128i pred =
+        _mm_or_si128(_mm_and_si128(useA, a), _mm_andnot_si128(useA, _mm_or_si128(_mm_and_si128(useB, b), _mm_andnot_si128(useB, c))));
+    a = _mm_and_si128(_mm_add_epi16(LoadPixel(out + i), pred), _mm_set1_epi16(0xFF));
+    StorePixel<Bpp>(out + i, a);
+    c = b;
+  }
+  return i;
+}
+#endif
+
+// Undoes one row's filter in place of out (which holds the filtered bytes);
+// prev is the row above, unfiltered (zeros for the first row).
+bool Unfilter(int filter, uint8_t* out, const uint8_t* prev, size_t n, int bpp) {
+  const size_t first = static_cast<size_t>(bpp) < n ? static_cast<size_t>(bpp) : n;
+  switch (filter) {
+    case 0:
+      return true;
+    case 1:
+      for (size_t i = first; i < n; ++i) out[i] = static_cast<uint8_t>(out[i] + out[i - bpp]);
+      return true;
+    case 2:
+      for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(out[i] + prev[i]);
+      return true;
+    case 3: {
+      for (size_t i = 0; i < first; ++i) out[i] = static_cast<uint8_t>(out[i] + (prev[i] >> 1));
+      size_t i = first;
+#if defined(__SSE2__) && !defined(TESSARO_NO_SIMD)
+      if (bpp == 3 && n >= 4) i = AverageRow<3>(out, prev, n);
+      if (bpp == 4 && n >= 4) i = AverageRow<4>(out, prev, n);
+#endif
+      for (; i < n; ++i) out[i] = static_cast<uint8_t>(out[i] + ((out[i - bpp] + prev[i]) >> 1));
+      return true;
+    }
+    case 4: {
+      for (size_t i = 0; i < first; ++i) out[i] = static_cast<uint8_t>(out[i] + prev[i]);
+      size_t i = first;
+#if defined(__SSE2__) && !defined(TESSARO_NO_SIMD)
+      if (bpp == 3 && n >= 4) i = PaethRow<3>(out, prev, n);
+      if (bpp == 4 && n >= 4) i = PaethRow<4>(out, prev, n);
+#endif
+      for (; i < n; ++i) out[i] = static_cast<uint8_t>(out[i] + Paeth(out[i - bpp], prev[i], prev[i - bpp]));
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+TPixmap DecodePlainPNG(const uint8_t* data, size_t size) {
+  size_t pos = 8;
+  uint32_t width = 0, height = 0;
+  int channels = 0;
+  bool header = false, end = false, idatDone = false;
+  std::vector<std::pair<const uint8_t*, size_t>> idat;
+  size_t idatBytes = 0;
+  while (!end) {
+    if (size - pos < 12) return nullptr;
+    const uint32_t length = Be32(data + pos);
+    if (length > 0x7FFFFFFFu || size - pos - 12 < length) return nullptr;
+    const uint8_t* type = data + pos + 4;
+    const uint8_t* body = type + 4;
+    if (libdeflate_crc32(0, type, length + 4) != Be32(body + length)) return nullptr;
+    const bool isIdat = std::memcmp(type, "IDAT", 4) == 0;
+    if (!header) {
+      if (std::memcmp(type, "IHDR", 4) != 0 || length != 13) return nullptr;
+      width = Be32(body);
+      height = Be32(body + 4);
+      const int depth = body[8], colour = body[9];
+      if (depth != 8 || body[10] != 0 || body[11] != 0 || body[12] != 0) return nullptr;
+      channels = colour == 0 ? 1 : colour == 2 ? 3 : colour == 6 ? 4 : 0;
+      if (channels == 0 || !SizeAcceptable(width, height)) return nullptr;
+      header = true;
+    } else if (isIdat) {
+      if (idatDone) return nullptr;
+      idat.emplace_back(body, length);
+      idatBytes += length;
+    } else {
+      if (!idat.empty()) idatDone = true;
+      if (std::memcmp(type, "IEND", 4) == 0) {
+        end = true;
+      } else if (std::memcmp(type, "tRNS", 4) == 0) {
+        return nullptr;
+      } else if (!(type[0] & 0x20) && !(std::memcmp(type, "PLTE", 4) == 0 && channels >= 3)) {
+        return nullptr;  // a critical chunk this path does not know
+      }
+    }
+    pos += 12 + static_cast<size_t>(length);
+  }
+  if (idat.empty() || !RawSizePlausible(width, height, 8, channels == 1 ? 0 : channels == 3 ? 2 : 6, size))
+    return nullptr;
+
+  try {
+    std::unique_ptr<uint8_t[]> joined;
+    const uint8_t* stream = idat[0].first;
+    if (idat.size() > 1) {
+      joined = std::make_unique_for_overwrite<uint8_t[]>(idatBytes);
+      size_t at = 0;
+      for (const auto& [p, n] : idat) {
+        std::memcpy(joined.get() + at, p, n);
+        at += n;
+      }
+      stream = joined.get();
+    }
+    const size_t stride = static_cast<size_t>(width) * static_cast<size_t>(channels);
+    const size_t rawSize = (stride + 1) * height;
+    auto raw = std::make_unique_for_overwrite<uint8_t[]>(rawSize);
+    libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+    if (!inflater) return nullptr;
+    size_t usedIn = 0, gotOut = 0;
+    const libdeflate_result result =
+        libdeflate_zlib_decompress_ex(inflater, stream, idatBytes, raw.get(), rawSize, &usedIn, &gotOut);
+    libdeflate_free_decompressor(inflater);
+    if (result != LIBDEFLATE_SUCCESS || usedIn != idatBytes || gotOut != rawSize) return nullptr;
+
+    auto pixmap = std::make_shared<Pixmap>();
+    pixmap->width = static_cast<int>(width);
+    pixmap->height = static_cast<int>(height);
+    pixmap->format = channels == 1 ? PF_I8 : channels == 3 ? PF_RGB888 : PF_RGBA8888;
+    pixmap->pixels.resize(stride * height);
+    const std::vector<uint8_t> zeros(stride + 4, 0);  // the row above the first (readable past its end)
+    for (uint32_t y = 0; y < height; ++y) {
+      uint8_t* row = pixmap->Row(static_cast<int>(y));
+      const uint8_t* line = raw.get() + static_cast<size_t>(y) * (stride + 1);
+      std::memcpy(row, line + 1, stride);
+      const uint8_t* prev = y == 0 ? zeros.data() : pixmap->Row(static_cast<int>(y) - 1);
+      if (!Unfilter(line[0], row, prev, stride, channels)) return nullptr;
+    }
+    return pixmap;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
 }  // namespace
 
 bool IsPNG(const uint8_t* data, size_t size) {
@@ -130,6 +332,7 @@ bool IsPNG(const uint8_t* data, size_t size) {
 
 TPixmap DecodePNG(const uint8_t* data, size_t size) {
   if (!IsPNG(data, size)) return nullptr;
+  if (TPixmap plain = DecodePlainPNG(data, size)) return plain;
   PngJob job;
   job.reader = MemoryReader{data, size, 0};
   bool ok = DecodeInto(&job);
