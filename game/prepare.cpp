@@ -57,4 +57,9 @@ void PreparePicture(const std::string& name) {
 
 }  // namespace
 
-void PreparePictureFolder() { WalkPictureFolder(PreparePicture); }
+void PreparePictureFolder() {
+  // Every picture needs buffers of megabytes for a moment: reuse them.
+  KeepFreedMemory(true);
+  WalkPictureFolder(PreparePicture);
+  KeepFreedMemory(false);
+}

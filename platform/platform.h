@@ -265,6 +265,14 @@ std::string CurrentDir();
 // The directory of the running executable (via /proc/self/exe on Linux).
 std::string AppDir();
 
+// ---------------------------------------------------------------- memory
+
+// A hint for a run of large, short-lived buffers (the start-up passes):
+// with true, memory freed from now on is kept for the next buffer instead
+// of going back to the system and being faulted in afresh; false gives the
+// free memory back. Changes no result.
+void KeepFreedMemory(bool keep);
+
 // ---------------------------------------------------------------- assets
 
 // Name matched exactly and case-sensitively; a name registered twice keeps
