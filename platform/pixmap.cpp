@@ -235,7 +235,22 @@ void VerticalPass(const uint16_t* __restrict r0, const uint16_t* __restrict r1, 
                   uint8_t* __restrict out) {
   const uint16_t w0 = static_cast<uint16_t>(kOne - w1);
   constexpr uint32_t kRound = 1u << (kFinalShift - 1);
-  for (size_t i = 0; i < count; ++i)
+  size_t i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+  // Eight values at a time: the two rows' values interleaved as 16-bit
+  // pairs (at most 15 bits each), one multiply-add against (w0, w1) each.
+  const __m128i weights = _mm_set1_epi32(static_cast<int>((uint32_t{w1} << 16) | w0));
+  const __m128i round = _mm_set1_epi32(static_cast<int>(kRound));
+  for (; i + 8 <= count; i += 8) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + i));
+    const __m128i lo = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), weights), round), kFinalShift);
+    const __m128i hi = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), weights), round), kFinalShift);
+    const __m128i words = _mm_packs_epi32(lo, hi);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
+  }
+#endif
+  for (; i < count; ++i)
     out[i] = static_cast<uint8_t>((uint32_t{r0[i]} * w0 + uint32_t{r1[i]} * w1 + kRound) >> kFinalShift);
 }
 
