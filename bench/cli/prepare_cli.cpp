@@ -5,8 +5,9 @@
 //   tessaro_prepare_cli catalogue DIR
 //       builds the catalogue of DIR/Motives once on the headless backend in
 //       start-up's drawing state, then reads and decodes the same files alone
-//       (keeping every picture, then dropping each), and prints milliseconds,
-//       page faults and system milliseconds per picture of the three;
+//       (keeping every picture, keeping it as an RGBA image, and dropping
+//       each at once), and prints milliseconds, page faults and system
+//       milliseconds per picture of the four;
 //   tessaro_prepare_cli startup DIR
 //       the preparation pass and then the catalogue pass in one process, as
 //       start-up runs them;
@@ -145,6 +146,7 @@ int Catalogue() {
   const Measure catalogue = Time(n, [] { BuildCatalogue(); });
   if (MotiveCount != names.size()) std::fprintf(stderr, "catalogue holds %d of %zu\n", MotiveCount, names.size());
   std::vector<platform::TPixmap> kept;
+  std::vector<platform::TImage> keptImages;
   auto decode = [&](bool keep) {
     std::vector<uint8_t> bytes;
     for (const std::string& name : names) {
@@ -154,10 +156,21 @@ int Catalogue() {
       if (keep) kept.push_back(std::move(pm));
     }
   };
+  // Decoded to the RGBA that every image holds (no mask, no reflection).
+  auto decodeImages = [&] {
+    std::vector<uint8_t> bytes;
+    for (const std::string& name : names) {
+      if (!platform::ReadSource(name, bytes)) continue;
+      keptImages.push_back(platform::LoadImageFromMemory(bytes.data(), bytes.size(), 0));
+    }
+  };
   const Measure keeping = Time(n, [&] { decode(true); });
   kept.clear();
+  const Measure keepingRgba = Time(n, decodeImages);
+  keptImages.clear();
   const Measure dropping = Time(n, [&] { decode(false); });
-  for (const auto& [label, m] : {std::pair{"catalogue", catalogue}, {"decode_keep", keeping}, {"decode_drop", dropping}})
+  for (const auto& [label, m] : {std::pair{"catalogue", catalogue}, {"decode_keep", keeping},
+                                 {"decode_rgba_keep", keepingRgba}, {"decode_drop", dropping}})
     std::printf("%s_ms %.3f %s_faults %.0f %s_system_ms %.3f ", label, m.ms, label, m.faults, label, m.systemMs);
   std::printf("pictures %d\n", MotiveCount);
   return 0;
