@@ -243,7 +243,7 @@ TPixmap DecodePlainPNG(const uint8_t* data, size_t size) {
   size_t pos = 8;
   uint32_t width = 0, height = 0;
   int channels = 0;
-  bool header = false, end = false, idatDone = false;
+  bool header = false, end = false, idatDone = false, palette = false;
   std::vector<std::pair<const uint8_t*, size_t>> idat;
   size_t idatBytes = 0;
   while (!end) {
@@ -270,10 +270,15 @@ TPixmap DecodePlainPNG(const uint8_t* data, size_t size) {
     } else {
       if (!idat.empty()) idatDone = true;
       if (std::memcmp(type, "IEND", 4) == 0) {
+        if (length != 0) return nullptr;
         end = true;
       } else if (std::memcmp(type, "tRNS", 4) == 0) {
         return nullptr;
-      } else if (!(type[0] & 0x20) && !(std::memcmp(type, "PLTE", 4) == 0 && channels >= 3)) {
+      } else if (std::memcmp(type, "PLTE", 4) == 0) {
+        // A suggested palette of a colour picture, once and in its place.
+        if (channels < 3 || palette || !idat.empty()) return nullptr;
+        palette = true;
+      } else if (!(type[0] & 0x20)) {
         return nullptr;  // a critical chunk this path does not know
       }
     }
