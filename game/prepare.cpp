@@ -34,19 +34,10 @@ std::string LowerTail(const std::string& name) {
 
 void PreparePicture(const std::string& name) {
   if (!IsPlainFile(name)) return;
-  // The reader is chosen by the extension alone, not by the content. A large
-  // JPEG may come out of its reader halved (see LoadPixmapJPEGForSize); the
-  // rule looks at the picture's own size.
-  int width = 0, height = 0;
-  TPixmap picture;
-  if (LowerTail(name) == ".png") {
-    picture = LoadPixmapPNG(name);
-    width = PixmapWidth(picture);
-    height = PixmapHeight(picture);
-  } else {
-    picture = LoadPixmapJPEGForSize(name, kPreparedSize, kPreparedSize, &width, &height);
-  }
+  // The reader is chosen by the extension alone, not by the content.
+  const TPixmap picture = LowerTail(name) == ".png" ? LoadPixmapPNG(name) : LoadPixmapJPEG(name);
   if (!picture) return;  // unreadable for its reader: left as it is
+  const int width = PixmapWidth(picture), height = PixmapHeight(picture);
   const bool prepared = width <= kPreparedSize && height <= kPreparedSize && name.compare(0, 6, "Puzzle") == 0;
   if (prepared) return;
   const TPixmap resized = ResizePixmap(picture, kPreparedSize, kPreparedSize);

@@ -49,9 +49,6 @@ inline void KeyRgba(uint8_t* pixels, size_t count, uint32_t key) {
     std::memcpy(pixels, &v, 4);
   }
 }
-// The picture halved by the DCT when it is at least four times width x
-// height both ways; *fullWidth and *fullHeight get its own size.
-TPixmap DecodeJPEGForSize(const uint8_t* data, size_t size, int width, int height, int* fullWidth, int* fullHeight);
 TPixmap DecodeBMP(const uint8_t* data, size_t size);
 TPixmap DecodeTGA(const uint8_t* data, size_t size);
 

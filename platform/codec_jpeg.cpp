@@ -67,10 +67,6 @@ struct DecodeJob {
   bool rgba = false;  // RGBA8888 with opaque alpha instead of the natural format
   bool keyed = false;  // RGBA only: pixels of the colour key get alpha 0
   uint32_t key = 0;
-  int fitWidth = 0;   // with fitHeight: halve a picture at least four times this size
-  int fitHeight = 0;
-  int fullWidth = 0;  // the picture's own size, from the header
-  int fullHeight = 0;
   TPixmap pixmap;
   size_t rowsAllocated = 0;
 };
@@ -133,15 +129,6 @@ bool DecodeInto(DecodeJob* job, const uint8_t* data, size_t size) {
     return false;  // CMYK, YCCK and the rest
   }
   if (!SizeAcceptable(job->cinfo.image_width, job->cinfo.image_height)) return false;
-  job->fullWidth = static_cast<int>(job->cinfo.image_width);
-  job->fullHeight = static_cast<int>(job->cinfo.image_height);
-  // Halving in the DCT only: smaller scales blur the grain of a photograph
-  // visibly more than the bilinear resize of the full picture would.
-  if (job->fitWidth > 0 && job->fitHeight > 0 && job->cinfo.image_width >= 4u * static_cast<unsigned>(job->fitWidth) &&
-      job->cinfo.image_height >= 4u * static_cast<unsigned>(job->fitHeight)) {
-    job->cinfo.scale_num = 1;
-    job->cinfo.scale_denom = 2;
-  }
   // A multi-scan file is buffered whole before any row comes out. With
   // Huffman coding its first scan spends at least one bit per 8x8 block,
   // so a file too small for that is cut short or lying about its size.
@@ -286,8 +273,7 @@ bool IsJPEG(const uint8_t* data, size_t size) {
 
 namespace {
 
-TPixmap Decode(const uint8_t* data, size_t size, bool rgba, bool keyed = false, uint32_t key = 0, int fitWidth = 0,
-               int fitHeight = 0, int* fullWidth = nullptr, int* fullHeight = nullptr) {
+TPixmap Decode(const uint8_t* data, size_t size, bool rgba, bool keyed = false, uint32_t key = 0) {
   if (!IsJPEG(data, size)) return nullptr;
   DecodeJob* job = nullptr;
   try {
@@ -298,13 +284,9 @@ TPixmap Decode(const uint8_t* data, size_t size, bool rgba, bool keyed = false, 
   job->rgba = rgba;
   job->keyed = rgba && keyed;
   job->key = key;
-  job->fitWidth = fitWidth;
-  job->fitHeight = fitHeight;
   bool ok = DecodeInto(job, data, size);
   if (job->created) jpeg_destroy_decompress(&job->cinfo);
   TPixmap result = ok ? std::move(job->pixmap) : nullptr;
-  if (fullWidth) *fullWidth = ok ? job->fullWidth : 0;
-  if (fullHeight) *fullHeight = ok ? job->fullHeight : 0;
   delete job;
   return result;
 }
@@ -314,9 +296,6 @@ TPixmap Decode(const uint8_t* data, size_t size, bool rgba, bool keyed = false, 
 TPixmap DecodeJPEG(const uint8_t* data, size_t size) { return Decode(data, size, false); }
 TPixmap DecodeJPEGAsRGBA(const uint8_t* data, size_t size, bool keyed, uint32_t key) {
   return Decode(data, size, true, keyed, key);
-}
-TPixmap DecodeJPEGForSize(const uint8_t* data, size_t size, int width, int height, int* fullWidth, int* fullHeight) {
-  return Decode(data, size, false, false, 0, width, height, fullWidth, fullHeight);
 }
 
 bool EncodeJPEG(const Pixmap& pixmap, int quality, int fd) {

@@ -70,13 +70,6 @@ TPixmap LoadPixmapPNG(const std::string& source) { return LoadWith(source, codec
 TPixmap LoadPixmapPNGFromMemory(const uint8_t* data, size_t size) { return codec::DecodePNG(data, size); }
 TPixmap LoadPixmapJPEG(const std::string& source) { return LoadWith(source, codec::DecodeJPEG); }
 TPixmap LoadPixmapJPEGFromMemory(const uint8_t* data, size_t size) { return codec::DecodeJPEG(data, size); }
-TPixmap LoadPixmapJPEGForSize(const std::string& source, int width, int height, int* fullWidth, int* fullHeight) {
-  if (fullWidth) *fullWidth = 0;
-  if (fullHeight) *fullHeight = 0;
-  return LoadWith(source, [&](const uint8_t* data, size_t size) {
-    return codec::DecodeJPEGForSize(data, size, width, height, fullWidth, fullHeight);
-  });
-}
 TPixmap LoadPixmapAnyFromMemory(const uint8_t* data, size_t size) { return codec::DecodeAny(data, size); }
 
 int PixmapWidth(const TPixmap& pixmap) { return pixmap ? pixmap->width : 0; }

@@ -181,13 +181,6 @@ TPixmap LoadPixmapPNGFromMemory(const uint8_t* data, size_t size);
 // Grey or colour JPEG only (1 or 3 components), else nullptr.
 TPixmap LoadPixmapJPEG(const std::string& source);
 TPixmap LoadPixmapJPEGFromMemory(const uint8_t* data, size_t size);
-// As LoadPixmapJPEG, for a picture about to be resized to width x height: one
-// at least four times that size both ways comes out at half its size from
-// the decoder's DCT scaling (faster for large photographs; after a bilinear
-// resize to width x height it differs from resizing the full picture by
-// less than 2 levels on average). *fullWidth and *fullHeight receive the
-// picture's own size.
-TPixmap LoadPixmapJPEGForSize(const std::string& source, int width, int height, int* fullWidth, int* fullHeight);
 // Any format the image loader reads (by content), as a pixmap.
 TPixmap LoadPixmapAnyFromMemory(const uint8_t* data, size_t size);
 int PixmapWidth(const TPixmap& pixmap);

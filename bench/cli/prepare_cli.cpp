@@ -11,10 +11,6 @@
 //   tessaro_prepare_cli startup DIR
 //       the preparation pass and then the catalogue pass in one process, as
 //       start-up runs them;
-//   tessaro_prepare_cli halving DIR
-//       for every JPEG in DIR that the preparation reads halved, the mean
-//       absolute difference per channel between its 512x512 result and the
-//       resize of the full picture; prints the largest of them.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -48,28 +44,8 @@ ProcessUsage Now() {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: tessaro_prepare_cli prepare DIR | catalogue DIR | startup DIR | halving DIR\n");
+  std::fprintf(stderr, "usage: tessaro_prepare_cli prepare DIR | catalogue DIR | startup DIR\n");
   return 2;
-}
-
-int Halving() {
-  double worst = 0;
-  int halved = 0;
-  for (const std::string& name : platform::ReadDir(".")) {
-    int w = 0, h = 0;
-    const platform::TPixmap half = platform::LoadPixmapJPEGForSize(name, 512, 512, &w, &h);
-    if (!half || half->width == w) continue;
-    const platform::TPixmap a = platform::ResizePixmap(half, 512, 512);
-    const platform::TPixmap b = platform::ResizePixmap(platform::LoadPixmapJPEG(name), 512, 512);
-    if (!a || !b || a->format != b->format) return 1;
-    const int channels = static_cast<int>(a->format);
-    std::vector<double> sum(static_cast<size_t>(channels), 0.0);
-    for (size_t i = 0; i < a->pixels.size(); ++i) sum[i % channels] += std::abs(a->pixels[i] - b->pixels[i]);
-    for (double s : sum) worst = std::max(worst, s / (512.0 * 512.0));
-    ++halved;
-  }
-  std::printf("halved %d worst_mae %.3f\n", halved, worst);
-  return 0;
 }
 
 int Prepare() {
@@ -187,7 +163,6 @@ int main(int argc, char** argv) {
   }
   if (mode == "prepare") return Prepare();
   if (mode == "catalogue") return Catalogue();
-  if (mode == "halving") return Halving();
   if (mode == "startup") return Startup();
   return Usage();
 }

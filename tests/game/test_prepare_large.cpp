@@ -1,6 +1,5 @@
-// Large photographs in the picture folder: those read halved by the JPEG
-// decoder (four times 512 both ways) come out of the preparation like every
-// other, 512x512 and showing the whole picture up to its edges.
+// Large photographs in the picture folder come out of the preparation
+// 512x512, showing the whole picture up to its edges.
 #include <gtest/gtest.h>
 
 #include "game/prepare.h"
@@ -27,7 +26,7 @@ bool Near(uint32_t a, uint32_t b, int tolerance = 24) {
   return true;
 }
 
-TEST(PrepareLarge, HalvedAndFullReadsBothBecomeTheWholePictureAt512) {
+TEST(PrepareLarge, LargePicturesBecomeTheWholePictureAt512) {
   TempDir dir;
   fs::create_directory("Motives");
   const struct {
