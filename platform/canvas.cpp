@@ -271,12 +271,12 @@ inline Tap FilterTap(int px, double pos, double scale, int size) {
 // word (R, B, G, A from the low end), so one multiply weighs all four
 // channels; a lane never overflows (255 * 256 + 128 < 65536).
 constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull;
-inline uint64_t Spread(uint32_t v) {
+[[maybe_unused]] inline uint64_t Spread(uint32_t v) {
   return (static_cast<uint64_t>(v) & 0x00FF00FFu) | ((static_cast<uint64_t>(v) & 0xFF00FF00u) << 24);
 }
-inline uint32_t Gather(uint64_t x) { return static_cast<uint32_t>((x & 0x00FF00FFu) | ((x >> 24) & 0xFF00FF00u)); }
+[[maybe_unused]] inline uint32_t Gather(uint64_t x) { return static_cast<uint32_t>((x & 0x00FF00FFu) | ((x >> 24) & 0xFF00FF00u)); }
 // Mix of a and b with weight w of b in 0..256, rounded.
-inline uint64_t Lerp(uint64_t a, uint64_t b, uint64_t w) {
+[[maybe_unused]] inline uint64_t Lerp(uint64_t a, uint64_t b, uint64_t w) {
   return ((a * (256 - w) + b * w + 0x0080008000800080ull) >> 8) & kLanes;
 }
 
