@@ -32,15 +32,24 @@ std::string LowerTail(const std::string& name) {
   return tail;
 }
 
+bool NeedsPreparing(const std::string& name, int width, int height) {
+  return width > kPreparedSize || height > kPreparedSize || name.compare(0, 6, "Puzzle") != 0;
+}
+
 void PreparePicture(const std::string& name) {
   if (!IsPlainFile(name)) return;
   // The reader is chosen by the extension alone, not by the content.
-  const TPixmap picture = LowerTail(name) == ".png" ? LoadPixmapPNG(name) : LoadPixmapJPEG(name);
-  if (!picture) return;  // unreadable for its reader: left as it is
-  const int width = PixmapWidth(picture), height = PixmapHeight(picture);
-  const bool prepared = width <= kPreparedSize && height <= kPreparedSize && name.compare(0, 6, "Puzzle") == 0;
-  if (prepared) return;
-  const TPixmap resized = ResizePixmap(picture, kPreparedSize, kPreparedSize);
+  TPixmap resized;
+  if (LowerTail(name) == ".png") {
+    const TPixmap picture = LoadPixmapPNG(name);
+    if (!picture || !NeedsPreparing(name, PixmapWidth(picture), PixmapHeight(picture))) return;
+    resized = ResizePixmap(picture, kPreparedSize, kPreparedSize);
+  } else {
+    // Decided from the header; a photograph is never held whole.
+    resized = LoadPixmapJPEGResized(name, kPreparedSize, kPreparedSize,
+                                    [&](int width, int height) { return NeedsPreparing(name, width, height); });
+  }
+  // Unreadable for its reader, or prepared already: left as it is.
   if (!resized) return;
   // A failed save keeps the file as it was; nothing more to do about it.
   SavePixmapJPEG(resized, name, kPreparedQuality);

@@ -49,6 +49,26 @@ inline void KeyRgba(uint8_t* pixels, size_t count, uint32_t key) {
     std::memcpy(pixels, &v, 4);
   }
 }
+// Takes a JPEG's rows top to bottom as they are decoded, for callers that
+// need not keep the whole picture.
+class RowSink {
+ public:
+  // The size and natural format (PF_I8 or PF_RGB888), from the header
+  // alone; false stops before any pixel is decoded.
+  virtual bool Start(int width, int height, PixelFormat format) = 0;
+  // One row of width * format bytes, readable for kRowSlack bytes past its
+  // end; the pointer is valid only during the call.
+  virtual void Row(const uint8_t* row) = 0;
+
+ protected:
+  ~RowSink() = default;
+};
+constexpr size_t kRowSlack = 4;
+
+// The rows of a picture DecodeJPEG would read, to sink; false whenever
+// DecodeJPEG would return nullptr, or when the sink declined it.
+bool DecodeJPEGRows(const uint8_t* data, size_t size, RowSink& sink);
+
 TPixmap DecodeBMP(const uint8_t* data, size_t size);
 TPixmap DecodeTGA(const uint8_t* data, size_t size);
 

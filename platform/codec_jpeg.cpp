@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
@@ -69,6 +70,8 @@ struct DecodeJob {
   uint32_t key = 0;
   TPixmap pixmap;
   size_t rowsAllocated = 0;
+  RowSink* sink = nullptr;  // rows go there instead of into pixmap
+  std::vector<uint8_t> chunk;  // the sink's rows as decoded, a few at a time
 };
 
 // Pixel memory grows with the rows actually decoded, so a small file that
@@ -139,12 +142,36 @@ bool DecodeInto(DecodeJob* job, const uint8_t* data, size_t size) {
   // the wild) must carry data in some proportion to their size.
   if (job->cinfo.arith_code && pixels > (uint64_t{4} << 20) + uint64_t{4096} * size) return false;
 
-  jpeg_start_decompress(&job->cinfo);
-  if (job->cinfo.output_components != (job->rgba ? 4 : job->cinfo.num_components == 1 ? 1 : 3)) return false;
-  if (!StartPixmap(job, size)) return false;
+  // Before jpeg_start_decompress, which reads all of a multi-scan file.
+  const int components = job->rgba ? 4 : job->cinfo.num_components == 1 ? 1 : 3;
+  if (job->sink && !job->sink->Start(static_cast<int>(job->cinfo.image_width),
+                                     static_cast<int>(job->cinfo.image_height), static_cast<PixelFormat>(components)))
+    return false;
 
+  jpeg_start_decompress(&job->cinfo);
+  if (job->cinfo.output_components != components) return false;
   JSAMPROW rows[16];
   const size_t height = job->cinfo.output_height;
+  if (job->sink) {
+    const size_t pitch = size_t{job->cinfo.output_width} * static_cast<size_t>(components);
+    try {
+      job->chunk.resize(16 * pitch + kRowSlack);
+    } catch (const std::bad_alloc&) {
+      jpeg_abort_decompress(&job->cinfo);
+      return false;
+    }
+    for (size_t i = 0; i < 16; ++i) rows[i] = job->chunk.data() + i * pitch;
+    while (job->cinfo.output_scanline < height) {
+      const size_t count = std::min<size_t>(16, height - job->cinfo.output_scanline);
+      const JDIMENSION got = jpeg_read_scanlines(&job->cinfo, rows, static_cast<JDIMENSION>(count));
+      if (got == 0) return false;
+      for (JDIMENSION i = 0; i < got; ++i) job->sink->Row(rows[i]);
+    }
+    jpeg_finish_decompress(&job->cinfo);
+    return true;
+  }
+  if (!StartPixmap(job, size)) return false;
+
   while (job->cinfo.output_scanline < height) {
     size_t first = job->cinfo.output_scanline;
     size_t count = std::min<size_t>(16, height - first);
@@ -273,29 +300,45 @@ bool IsJPEG(const uint8_t* data, size_t size) {
 
 namespace {
 
-TPixmap Decode(const uint8_t* data, size_t size, bool rgba, bool keyed = false, uint32_t key = 0) {
-  if (!IsJPEG(data, size)) return nullptr;
+struct DecodeOptions {
+  bool rgba = false;
+  bool keyed = false;
+  uint32_t key = 0;
+  RowSink* sink = nullptr;
+};
+
+// One whole decode; the picture, if any, lands in *out.
+bool Decode(const uint8_t* data, size_t size, const DecodeOptions& options, TPixmap* out) {
+  if (!IsJPEG(data, size)) return false;
   DecodeJob* job = nullptr;
   try {
     job = new DecodeJob();
   } catch (const std::bad_alloc&) {
-    return nullptr;
+    return false;
   }
-  job->rgba = rgba;
-  job->keyed = rgba && keyed;
-  job->key = key;
-  bool ok = DecodeInto(job, data, size);
+  job->rgba = options.rgba;
+  job->keyed = options.rgba && options.keyed;
+  job->key = options.key;
+  job->sink = options.sink;
+  const bool ok = DecodeInto(job, data, size);
   if (job->created) jpeg_destroy_decompress(&job->cinfo);
-  TPixmap result = ok ? std::move(job->pixmap) : nullptr;
+  if (ok && out) *out = std::move(job->pixmap);
   delete job;
-  return result;
+  return ok;
 }
 
 }  // namespace
 
-TPixmap DecodeJPEG(const uint8_t* data, size_t size) { return Decode(data, size, false); }
+TPixmap DecodeJPEG(const uint8_t* data, size_t size) {
+  TPixmap out;
+  return Decode(data, size, DecodeOptions{}, &out) ? out : nullptr;
+}
 TPixmap DecodeJPEGAsRGBA(const uint8_t* data, size_t size, bool keyed, uint32_t key) {
-  return Decode(data, size, true, keyed, key);
+  TPixmap out;
+  return Decode(data, size, DecodeOptions{true, keyed, key, nullptr}, &out) ? out : nullptr;
+}
+bool DecodeJPEGRows(const uint8_t* data, size_t size, RowSink& sink) {
+  return Decode(data, size, DecodeOptions{false, false, 0, &sink}, nullptr);
 }
 
 bool EncodeJPEG(const Pixmap& pixmap, int quality, int fd) {

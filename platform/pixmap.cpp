@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -40,16 +41,18 @@ TPixmap NewPixmap(int width, int height, PixelFormat format) {
 
 uint8_t Luma(int r, int g, int b) { return static_cast<uint8_t>((r * 299 + g * 587 + b * 114 + 500) / 1000); }
 
+// decode's result for the source's bytes; empty (nullptr, false) when they
+// cannot be read.
 template <typename Decode>
-TPixmap LoadWith(const std::string& source, Decode decode) {
+auto LoadWith(const std::string& source, Decode decode) -> decltype(decode(nullptr, size_t{0})) {
   if (source.rfind("incbin::", 0) == 0) {
     const uint8_t* data = nullptr;
     size_t size = 0;
-    if (!FindAsset(source, &data, &size)) return nullptr;
+    if (!FindAsset(source, &data, &size)) return {};
     return decode(data, size);
   }
   std::vector<uint8_t> bytes;
-  if (!ReadSource(source, bytes)) return nullptr;
+  if (!ReadSource(source, bytes)) return {};
   return decode(bytes.data(), bytes.size());
 }
 
@@ -247,43 +250,89 @@ void VerticalPass(const uint16_t* __restrict r0, const uint16_t* __restrict r1, 
     out[i] = static_cast<uint8_t>((uint32_t{r0[i]} * w0 + uint32_t{r1[i]} * w1 + kRound) >> kFinalShift);
 }
 
-template <int C>
-void Resize(const Pixmap& src, Pixmap& dst) {
-  const std::vector<Tap> xt = MakeTaps(src.width, dst.width, C);
-  const std::vector<Tap> yt = MakeTaps(src.height, dst.height, 1);
-  const size_t values = static_cast<size_t>(dst.width) * C;
-  // Two horizontally resampled source rows, kept while the following
-  // target rows still sample them (enlarging).
-  std::vector<uint16_t> bufA(values + 1), bufB(values + 1);
-  uint16_t* row0 = bufA.data();
-  uint16_t* row1 = bufB.data();
-  int have0 = -1, have1 = -1;
-  // The vector path reads four bytes per pixel: the very last pixel of the
-  // pixmap is read from a padded copy of its row.
-  std::vector<uint8_t> lastRow(static_cast<size_t>(src.Pitch()) + 4);
-  std::memcpy(lastRow.data(), src.Row(src.height - 1), static_cast<size_t>(src.Pitch()));
-  auto fill = [&](uint16_t* row, int y) {
-    HorizontalPass<C>(y == src.height - 1 ? lastRow.data() : src.Row(y), xt.data(), xt.size(), row);
-  };
-  for (int y = 0; y < dst.height; ++y) {
-    const Tap& t = yt[static_cast<size_t>(y)];
-    const int s0 = t.first, s1 = t.second;
-    if (have0 != s0) {
-      if (have1 == s0) {
-        std::swap(row0, row1);
-        std::swap(have0, have1);
-      } else {
-        fill(row0, s0);
-        have0 = s0;
-      }
-    }
-    if (t.weight != 0 && have1 != s1) {
-      fill(row1, s1);
-      have1 = s1;
-    }
-    VerticalPass(row0, t.weight ? row1 : row0, static_cast<uint16_t>(t.weight), values, dst.Row(y));
+using HorizontalFn = void (*)(const uint8_t*, const Tap*, size_t, uint16_t*);
+
+HorizontalFn HorizontalFor(PixelFormat format) {
+  switch (format) {
+    case PF_I8: return HorizontalPass<1>;
+    case PF_RGB888: return HorizontalPass<3>;
+    case PF_RGBA8888: return HorizontalPass<4>;
   }
+  return nullptr;
 }
+
+// The resize fed with the source rows one by one, top to bottom: a target
+// row is written as soon as the rows it samples have arrived, and only the
+// last two sampled rows are kept (horizontally resampled), so the source
+// never has to be whole in memory. Every row must be readable for
+// codec::kRowSlack bytes past its end (the vector path reads whole words).
+class RowResizer {
+ public:
+  // dst has its size and format already. Throws std::bad_alloc.
+  RowResizer(int srcWidth, int srcHeight, Pixmap& dst)
+      : dst_(dst),
+        horizontal_(HorizontalFor(dst.format)),
+        xTaps_(MakeTaps(srcWidth, dst.width, dst.format)),
+        yTaps_(MakeTaps(srcHeight, dst.height, 1)),
+        values_(static_cast<size_t>(dst.width) * dst.format),
+        older_(values_ + 1),
+        newer_(values_ + 1) {}
+
+  void Row(const uint8_t* row) {
+    const int y = sourceRow_++;
+    // Taps only move down: a row the next target row does not begin at or
+    // before is sampled by no target row at all.
+    if (next_ >= dst_.height || yTaps_[static_cast<size_t>(next_)].first > y) return;
+    std::swap(older_, newer_);
+    horizontal_(row, xTaps_.data(), xTaps_.size(), newer_.data());
+    for (; next_ < dst_.height && yTaps_[static_cast<size_t>(next_)].second == y; ++next_) {
+      const Tap& t = yTaps_[static_cast<size_t>(next_)];
+      // A second tap of weight 0 is the first one: this row alone.
+      VerticalPass(t.weight ? older_.data() : newer_.data(), newer_.data(), static_cast<uint16_t>(t.weight), values_,
+                   dst_.Row(next_));
+    }
+  }
+
+  bool Done() const { return next_ == dst_.height; }
+
+ private:
+  Pixmap& dst_;
+  HorizontalFn horizontal_;
+  std::vector<Tap> xTaps_, yTaps_;
+  size_t values_;
+  // The last two sampled source rows, resampled; one spare value each
+  // for the vector path.
+  std::vector<uint16_t> older_, newer_;
+  int sourceRow_ = 0;
+  int next_ = 0;  // the next target row to write
+};
+
+// Resizes a JPEG's rows as they are decoded.
+class ResizingSink final : public codec::RowSink {
+ public:
+  ResizingSink(int width, int height, const std::function<bool(int, int)>& wanted)
+      : width_(width), height_(height), wanted_(wanted) {}
+
+  bool Start(int width, int height, PixelFormat format) override {
+    if (wanted_ && !wanted_(width, height)) return false;
+    try {
+      out_ = NewPixmap(width_, height_, format);
+      resizer_.emplace(width, height, *out_);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
+  void Row(const uint8_t* row) override { resizer_->Row(row); }
+
+  TPixmap Result() const { return resizer_ && resizer_->Done() ? out_ : nullptr; }
+
+ private:
+  int width_, height_;
+  const std::function<bool(int, int)>& wanted_;
+  TPixmap out_;
+  std::optional<RowResizer> resizer_;
+};
 
 }  // namespace
 
@@ -293,15 +342,29 @@ TPixmap ResizePixmap(const TPixmap& pixmap, int width, int height) {
     return nullptr;
   try {
     TPixmap out = NewPixmap(width, height, pixmap->format);
-    switch (pixmap->format) {
-      case PF_I8: Resize<1>(*pixmap, *out); break;
-      case PF_RGB888: Resize<3>(*pixmap, *out); break;
-      case PF_RGBA8888: Resize<4>(*pixmap, *out); break;
-    }
+    RowResizer resizer(pixmap->width, pixmap->height, *out);
+    for (int y = 0; y + 1 < pixmap->height; ++y) resizer.Row(pixmap->Row(y));
+    // The rows before it have the next row as their slack; the last one
+    // is read from a padded copy.
+    std::vector<uint8_t> lastRow(static_cast<size_t>(pixmap->Pitch()) + codec::kRowSlack);
+    std::memcpy(lastRow.data(), pixmap->Row(pixmap->height - 1), static_cast<size_t>(pixmap->Pitch()));
+    resizer.Row(lastRow.data());
     return out;
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
+}
+
+TPixmap LoadPixmapJPEGResized(const std::string& source, int width, int height,
+                              const std::function<bool(int, int)>& wanted) {
+  if (width <= 0 || height <= 0 ||
+      !codec::SizeAcceptable(static_cast<uint64_t>(width), static_cast<uint64_t>(height)))
+    return nullptr;
+  ResizingSink sink(width, height, wanted);
+  const bool ok = LoadWith(source, [&](const uint8_t* data, size_t size) {
+    return codec::DecodeJPEGRows(data, size, sink);
+  });
+  return ok ? sink.Result() : nullptr;
 }
 
 // ---------------------------------------------------------------- saving

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -193,6 +194,12 @@ void WritePixel(const TPixmap& pixmap, int x, int y, uint32_t argb);
 // Bilinear, each axis on its own, pixel centres aligned, edges clamped;
 // keeps the source's format.
 TPixmap ResizePixmap(const TPixmap& pixmap, int width, int height);
+// Exactly ResizePixmap(LoadPixmapJPEG(source), width, height), decoded and
+// resized row by row without ever holding the full picture. wanted, if
+// given, sees the picture's size from its header first (it must not throw);
+// false there stops before any pixel is decoded, and gives nullptr.
+TPixmap LoadPixmapJPEGResized(const std::string& source, int width, int height,
+                              const std::function<bool(int width, int height)>& wanted = nullptr);
 // Baseline 3-component JPEG (alpha dropped) at libjpeg quality 0..100.
 // Writes a temporary file beside the target and renames it over the target
 // only when complete, keeping the target's permission bits; returns false and
