@@ -13,10 +13,9 @@
 #include <string>
 #include <vector>
 
-// jpeglib.h needs size_t and FILE declared first.
-#include <jpeglib.h>
-#include <png.h>
 #include <vorbis/vorbisenc.h>
+
+#include "tests/support/picture_writers.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -53,54 +52,29 @@ struct PngKind {
   bool trns;
 };
 
-void PngAppend(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + length);
-}
-void PngFlush(png_structp) {}
-
 Bytes MakePng(const PngKind& kind, int w, int h) {
-  Bytes out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return Bytes();
-  }
-  png_set_write_fn(png, &out, PngAppend, PngFlush);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), kind.bitDepth, kind.colorType,
-               kind.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  std::vector<png_color> palette;
-  Bytes alphas;
+  picwrite::PngSpec spec;
+  spec.width = w;
+  spec.height = h;
+  spec.colorType = kind.colorType;
+  spec.bitDepth = kind.bitDepth;
+  spec.interlaced = kind.interlaced;
   if (kind.colorType == PNG_COLOR_TYPE_PALETTE) {
     const int entries = 1 << kind.bitDepth;
     for (int i = 0; i < entries; ++i) {
-      palette.push_back(png_color{Sample(i, 0, 0), Sample(i, 1, 1), Sample(i, 2, 2)});
-      alphas.push_back(static_cast<uint8_t>(i * 255 / (entries > 1 ? entries - 1 : 1)));
+      spec.palette.push_back(png_color{Sample(i, 0, 0), Sample(i, 1, 1), Sample(i, 2, 2)});
+      if (kind.trns) spec.trnsAlpha.push_back(static_cast<uint8_t>(i * 255 / (entries > 1 ? entries - 1 : 1)));
     }
-    png_set_PLTE(png, info, palette.data(), entries);
+  } else if (kind.trns) {
+    spec.greyTrns = true;
+    spec.trnsColour.gray = 3;
+    spec.trnsColour.red = 10, spec.trnsColour.green = 20, spec.trnsColour.blue = 30;
   }
-  png_color_16 key{};
-  key.gray = 3;
-  key.red = 10, key.green = 20, key.blue = 30;
-  if (kind.trns) {
-    if (kind.colorType == PNG_COLOR_TYPE_PALETTE)
-      png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
-    else
-      png_set_tRNS(png, info, nullptr, 0, &key);
-  }
-  png_write_info(png, info);
-  const size_t rowBytes = png_get_rowbytes(png, info);
-  Bytes rows(rowBytes * static_cast<size_t>(h));
-  for (size_t i = 0; i < rows.size(); ++i)
-    rows[i] = Sample(static_cast<int>(i % rowBytes), static_cast<int>(i / rowBytes), 0);
-  std::vector<png_bytep> pointers;
-  for (int y = 0; y < h; ++y) pointers.push_back(rows.data() + static_cast<size_t>(y) * rowBytes);
-  png_write_image(png, pointers.data());
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return out;
+  const size_t rowBytes = picwrite::PngRowBytes(w, kind.colorType, kind.bitDepth);
+  spec.rows.resize(rowBytes * static_cast<size_t>(h));
+  for (size_t i = 0; i < spec.rows.size(); ++i)
+    spec.rows[i] = Sample(static_cast<int>(i % rowBytes), static_cast<int>(i / rowBytes), 0);
+  return picwrite::EncodePNG(spec);
 }
 
 // ---------------------------------------------------------------- JPEG
@@ -115,37 +89,13 @@ struct JpegKind {
 };
 
 Bytes MakeJpeg(const JpegKind& kind, int w, int h) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = static_cast<JDIMENSION>(w);
-  cinfo.image_height = static_cast<JDIMENSION>(h);
-  cinfo.input_components = kind.components;
-  cinfo.in_color_space = kind.components == 1 ? JCS_GRAYSCALE : kind.components == 3 ? JCS_RGB : JCS_CMYK;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 80, TRUE);
-  if (kind.progressive) jpeg_simple_progression(&cinfo);
-  if (kind.fullChroma && kind.components == 3) cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
-  cinfo.restart_in_rows = kind.restart;
-  cinfo.arith_code = kind.arithmetic ? TRUE : FALSE;
-  jpeg_start_compress(&cinfo, TRUE);
-  Bytes row(static_cast<size_t>(w) * kind.components);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    const int y = static_cast<int>(cinfo.next_scanline);
+  Bytes samples(static_cast<size_t>(w) * h * kind.components);
+  for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      for (int c = 0; c < kind.components; ++c) row[static_cast<size_t>(x) * kind.components + c] = Sample(x, y, c);
-    JSAMPROW pointer = row.data();
-    jpeg_write_scanlines(&cinfo, &pointer, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  Bytes out(buffer, buffer + size);
-  std::free(buffer);
-  return out;
+      for (int c = 0; c < kind.components; ++c)
+        samples[(static_cast<size_t>(y) * w + x) * kind.components + c] = Sample(x, y, c);
+  return picwrite::EncodeJPEG(w, h, kind.components, samples, 80, kind.progressive, kind.arithmetic, kind.fullChroma,
+                              kind.restart);
 }
 
 // ---------------------------------------------------------------- BMP, TGA

@@ -1,7 +1,6 @@
 // Picture fixtures for the catalogue, reflection and preparation tests: a
-// fresh temporary folder to work in, PNG and JPEG writers (libpng and libjpeg
-// directly, so the fixtures do not depend on the code under test), and a
-// look into written JPEG files.
+// fresh temporary folder to work in, PNG and JPEG files from the shared
+// picture writers, and a look into written JPEG files.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/support/picture_writers.h"
 
 namespace fixtures {
 
@@ -69,63 +69,46 @@ inline uint32_t Pattern(int x, int y) {
          static_cast<uint32_t>(32 + (y * 5) % 200) << 8 | static_cast<uint32_t>((x ^ y) & 255);
 }
 
-// Writes a PNG, with alpha when `alpha` is set (8 bits per channel).
-inline void WritePng(const std::string& path, int w, int h, const PixelFn& pixel, bool alpha = false) {
+namespace detail {
+inline void WriteEncoded(const std::string& path, const std::vector<uint8_t>& bytes) {
   FILE* file = std::fopen(path.c_str(), "wb");
   ASSERT_NE(file, nullptr) << path;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    FAIL() << "libpng failed on " << path;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
-               alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+}
+}  // namespace detail
+
+// Writes a PNG, with alpha when `alpha` is set (8 bits per channel).
+inline void WritePng(const std::string& path, int w, int h, const PixelFn& pixel, bool alpha = false) {
+  picwrite::PngSpec spec;
+  spec.width = w;
+  spec.height = h;
+  spec.colorType = alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB;
   const int channels = alpha ? 4 : 3;
-  std::vector<uint8_t> row(static_cast<size_t>(w) * channels);
-  for (int y = 0; y < h; ++y) {
+  spec.rows.resize(static_cast<size_t>(w) * h * channels);
+  for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const uint32_t p = pixel(x, y);
-      uint8_t* d = row.data() + static_cast<size_t>(x) * channels;
+      uint8_t* d = spec.rows.data() + (static_cast<size_t>(y) * w + x) * channels;
       d[0] = static_cast<uint8_t>(p >> 16);
       d[1] = static_cast<uint8_t>(p >> 8);
       d[2] = static_cast<uint8_t>(p);
       if (alpha) d[3] = static_cast<uint8_t>(p >> 24);
     }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(file);
+  const std::vector<uint8_t> bytes = picwrite::EncodePNG(spec);
+  ASSERT_FALSE(bytes.empty()) << "libpng failed on " << path;
+  detail::WriteEncoded(path, bytes);
 }
 
 // Writes a baseline JPEG with 1 (grey: the red channel), 3 or 4 (CMYK)
 // components.
 inline void WriteJpeg(const std::string& path, int w, int h, const PixelFn& pixel, int components = 3,
                       int quality = 90) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr) << path;
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  jpeg_stdio_dest(&cinfo, file);
-  cinfo.image_width = static_cast<JDIMENSION>(w);
-  cinfo.image_height = static_cast<JDIMENSION>(h);
-  cinfo.input_components = components;
-  cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, quality, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<uint8_t> row(static_cast<size_t>(w) * components);
-  for (int y = 0; y < h; ++y) {
+  std::vector<uint8_t> samples(static_cast<size_t>(w) * h * components);
+  for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const uint32_t p = pixel(x, y);
-      uint8_t* d = row.data() + static_cast<size_t>(x) * components;
+      uint8_t* d = samples.data() + (static_cast<size_t>(y) * w + x) * components;
       d[0] = static_cast<uint8_t>(p >> 16);
       if (components >= 3) {
         d[1] = static_cast<uint8_t>(p >> 8);
@@ -133,12 +116,7 @@ inline void WriteJpeg(const std::string& path, int w, int h, const PixelFn& pixe
       }
       if (components == 4) d[3] = static_cast<uint8_t>(p >> 24);
     }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::fclose(file);
+  detail::WriteEncoded(path, picwrite::EncodeJPEG(w, h, components, samples, quality));
 }
 
 inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {

@@ -1,6 +1,6 @@
 // Picture fixtures for the platform tests, made in memory or in a fresh
-// temporary directory: PNG and JPEG written with libpng and libjpeg, BMP and
-// TGA assembled byte by byte.
+// temporary directory: PNG and JPEG written with libpng and libjpeg (the
+// shared picture writers), BMP and TGA assembled byte by byte.
 #pragma once
 
 #include <png.h>
@@ -16,6 +16,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/picture_writers.h"
 
 namespace imgfix {
 
@@ -60,52 +62,8 @@ inline Bytes ReadFile(const std::string& path) {
 
 // ---------------------------------------------------------------- PNG
 
-struct PngSpec {
-  int width = 0, height = 0;
-  int colorType = PNG_COLOR_TYPE_RGB;
-  int bitDepth = 8;
-  bool interlaced = false;
-  Bytes rows;                 // packed rows as libpng expects them (big-endian 16-bit)
-  std::vector<png_color> palette;
-  Bytes trnsAlpha;            // palette alpha entries
-  bool greyTrns = false;      // grey or RGB tRNS colour below
-  png_color_16 trnsColour{};
-};
-
-inline void PngWriteData(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + length);
-}
-inline void PngFlush(png_structp) {}
-
-inline Bytes EncodePNG(const PngSpec& spec) {
-  Bytes out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return Bytes();
-  }
-  png_set_write_fn(png, &out, PngWriteData, PngFlush);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width), static_cast<png_uint_32>(spec.height), spec.bitDepth,
-               spec.colorType, spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  if (!spec.palette.empty())
-    png_set_PLTE(png, info, const_cast<png_colorp>(spec.palette.data()), static_cast<int>(spec.palette.size()));
-  if (!spec.trnsAlpha.empty())
-    png_set_tRNS(png, info, const_cast<png_bytep>(spec.trnsAlpha.data()), static_cast<int>(spec.trnsAlpha.size()),
-                 nullptr);
-  if (spec.greyTrns) png_set_tRNS(png, info, nullptr, 0, const_cast<png_color_16p>(&spec.trnsColour));
-  png_write_info(png, info);
-  size_t rowBytes = png_get_rowbytes(png, info);
-  std::vector<png_bytep> rows(static_cast<size_t>(spec.height));
-  for (int y = 0; y < spec.height; ++y)
-    rows[static_cast<size_t>(y)] = const_cast<png_bytep>(spec.rows.data()) + static_cast<size_t>(y) * rowBytes;
-  png_write_image(png, rows.data());
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return out;
-}
+using picwrite::EncodePNG;
+using picwrite::PngSpec;
 
 // 8-bit RGBA PNG from 0xAARRGGBB pixels.
 inline Bytes RgbaPNG(int width, int height, const std::vector<uint32_t>& argb) {
@@ -137,36 +95,7 @@ inline Bytes RgbPNG(int width, int height, const std::vector<uint32_t>& rgb) {
 
 // ---------------------------------------------------------------- JPEG
 
-// Encodes interleaved samples (components 1, 3 or 4; 4 is written as CMYK).
-inline Bytes EncodeJPEG(int width, int height, int components, const Bytes& samples, int quality = 90,
-                        bool progressive = false, bool arithmetic = false) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = static_cast<JDIMENSION>(width);
-  cinfo.image_height = static_cast<JDIMENSION>(height);
-  cinfo.input_components = components;
-  cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, quality, TRUE);
-  if (progressive) jpeg_simple_progression(&cinfo);
-  cinfo.arith_code = arithmetic ? TRUE : FALSE;
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(samples.data()) +
-                   static_cast<size_t>(cinfo.next_scanline) * static_cast<size_t>(width) * components;
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  Bytes out(buffer, buffer + size);
-  free(buffer);
-  return out;
-}
+using picwrite::EncodeJPEG;
 
 // A smooth colour gradient, easy on JPEG.
 inline Bytes Gradient(int width, int height, int components) {

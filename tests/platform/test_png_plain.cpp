@@ -27,30 +27,15 @@ Bytes Samples(int width, int height, int channels, uint32_t seed) {
 // Written by libpng with one filter (or all), the image data in chunks of
 // at most chunkBytes, a text chunk before and after it.
 Bytes WritePNG(int width, int height, int colorType, int filter, size_t chunkBytes, const Bytes& samples) {
-  Bytes out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return Bytes();
-  }
-  png_set_write_fn(png, &out, imgfix::PngWriteData, imgfix::PngFlush);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, colorType,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, filter);
-  png_set_compression_buffer_size(png, chunkBytes);
-  png_text text{};
-  text.compression = PNG_TEXT_COMPRESSION_NONE;
-  text.key = const_cast<char*>("Comment");
-  text.text = const_cast<char*>("made by the test");
-  png_set_text(png, info, &text, 1);
-  png_write_info(png, info);
-  const size_t rowBytes = png_get_rowbytes(png, info);
-  for (int y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(samples.data()) + y * rowBytes);
-  png_set_text(png, info, &text, 1);
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return out;
+  imgfix::PngSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.colorType = colorType;
+  spec.rows = samples;
+  spec.filters = filter;
+  spec.idatBytes = chunkBytes;
+  spec.comment = "made by the test";
+  return imgfix::EncodePNG(spec);
 }
 
 TEST(PlainPng, EveryFilterAndWidthGivesBackThePixels) {
