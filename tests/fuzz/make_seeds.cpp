@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include <vorbis/vorbisenc.h>
-
+#include "tests/support/ogg_writer.h"
 #include "tests/support/picture_writers.h"
 
 namespace fs = std::filesystem;
@@ -206,57 +205,13 @@ Bytes MakeTga(int type, int w, int h, int bits, int mapBits, uint8_t descriptor)
 
 // A short chord; streams written one after the other make a chained file.
 void AppendOgg(Bytes& out, int channels, int rate, int frames, int serial) {
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  if (vorbis_encode_init_vbr(&vi, channels, rate, 0.1f) != 0) {
+  const bool ok = oggwrite::AppendOggVorbis(
+      out, channels, rate, frames, 0.1f, serial,
+      [rate](int c, int i) { return 0.4 * std::sin(6.2831853 * (330.0 + 110.0 * c) * i / rate); }, "seed");
+  if (!ok) {
     std::fprintf(stderr, "vorbisenc refuses %d channels at %d Hz\n", channels, rate);
     std::exit(1);
   }
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_comment_add_tag(&vc, "TITLE", "seed");
-  vorbis_dsp_state vd;
-  vorbis_block vb;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, serial);
-  ogg_page og;
-  ogg_packet op;
-  auto emit = [&out](const ogg_page& page) {
-    out.insert(out.end(), page.header, page.header + page.header_len);
-    out.insert(out.end(), page.body, page.body + page.body_len);
-  };
-  ogg_packet header, comment, code;
-  vorbis_analysis_headerout(&vd, &vc, &header, &comment, &code);
-  ogg_stream_packetin(&os, &header);
-  ogg_stream_packetin(&os, &comment);
-  ogg_stream_packetin(&os, &code);
-  while (ogg_stream_flush(&os, &og)) emit(og);
-  auto drain = [&]() {
-    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-      vorbis_analysis(&vb, nullptr);
-      vorbis_bitrate_addblock(&vb);
-      while (vorbis_bitrate_flushpacket(&vd, &op)) {
-        ogg_stream_packetin(&os, &op);
-        while (ogg_stream_pageout(&os, &og)) emit(og);
-      }
-    }
-  };
-  float** buffer = vorbis_analysis_buffer(&vd, frames);
-  for (int i = 0; i < frames; ++i)
-    for (int c = 0; c < channels; ++c)
-      buffer[c][i] = static_cast<float>(0.4 * std::sin(6.2831853 * (330.0 + 110.0 * c) * i / rate));
-  vorbis_analysis_wrote(&vd, frames);
-  drain();
-  vorbis_analysis_wrote(&vd, 0);
-  drain();
-  while (ogg_stream_flush(&os, &og)) emit(og);
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
 }
 
 Bytes MakeOgg(int channels, int rate, int frames) {

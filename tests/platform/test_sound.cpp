@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
-#include <vorbis/vorbisenc.h>
 
 #include <atomic>
 #include <cmath>
@@ -16,6 +15,7 @@
 #include "platform/backend.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "tests/support/ogg_writer.h"
 
 using namespace platform;
 
@@ -27,63 +27,9 @@ constexpr double kPi = 3.14159265358979323846;
 std::vector<uint8_t> EncodeOgg(int channels, int rate, int frames, double freq = 440.0,
                                double amplitude = 0.5) {
   std::vector<uint8_t> out;
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  if (vorbis_encode_init_vbr(&vi, channels, rate, 0.5f) != 0) {
-    vorbis_info_clear(&vi);
-    return out;
-  }
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_dsp_state vd;
-  vorbis_block vb;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, 12345);
-  ogg_page og;
-  ogg_packet op;
-  auto emit = [&out](const ogg_page& page) {
-    out.insert(out.end(), page.header, page.header + page.header_len);
-    out.insert(out.end(), page.body, page.body + page.body_len);
-  };
-  {
-    ogg_packet header, comment, code;
-    vorbis_analysis_headerout(&vd, &vc, &header, &comment, &code);
-    ogg_stream_packetin(&os, &header);
-    ogg_stream_packetin(&os, &comment);
-    ogg_stream_packetin(&os, &code);
-    while (ogg_stream_flush(&os, &og)) emit(og);
-  }
-  auto drain = [&]() {
-    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-      vorbis_analysis(&vb, nullptr);
-      vorbis_bitrate_addblock(&vb);
-      while (vorbis_bitrate_flushpacket(&vd, &op)) {
-        ogg_stream_packetin(&os, &op);
-        while (ogg_stream_pageout(&os, &og)) emit(og);
-      }
-    }
-  };
-  int done = 0;
-  while (done < frames) {
-    const int n = std::min(1024, frames - done);
-    float** buf = vorbis_analysis_buffer(&vd, n);
-    for (int i = 0; i < n; ++i)
-      for (int c = 0; c < channels; ++c)
-        buf[c][i] = static_cast<float>(amplitude * std::sin(2 * kPi * freq * (c + 1) * (done + i) / rate));
-    vorbis_analysis_wrote(&vd, n);
-    drain();
-    done += n;
-  }
-  vorbis_analysis_wrote(&vd, 0);
-  drain();
-  while (ogg_stream_flush(&os, &og)) emit(og);
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
+  oggwrite::AppendOggVorbis(out, channels, rate, frames, 0.5f, 12345, [&](int c, int i) {
+    return amplitude * std::sin(2 * kPi * freq * (c + 1) * i / rate);
+  });
   return out;
 }
 
