@@ -3,7 +3,6 @@
 //   tessaro_gen_assets OUTDIR
 // writes OUTDIR/Cursor.bmp, OUTDIR/Archive/*.png and OUTDIR/Sounds/*.ogg.
 // Everything is computed from fixed seeds, so every run writes the same files.
-#include <png.h>
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
@@ -15,6 +14,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "tools/png_write.h"
 
 namespace {
 
@@ -137,35 +138,19 @@ void PaintBlack(Canvas& c, const std::function<bool(double, double)>& inside) {
 }
 
 bool WritePng(const std::string& path, const Canvas& c) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, c.w, c.h, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_level(png, 9);
-  png_write_info(png, info);
-  std::vector<uint8_t> row(static_cast<size_t>(c.w) * 4);
-  for (int y = 0; y < c.h; ++y) {
-    for (int x = 0; x < c.w; ++x) {
-      const Rgba& p = c.px[static_cast<size_t>(y) * c.w + x];
-      uint8_t a = Byte(p.a);
-      row[x * 4 + 0] = a ? Byte(p.r) : 0;
-      row[x * 4 + 1] = a ? Byte(p.g) : 0;
-      row[x * 4 + 2] = a ? Byte(p.b) : 0;
-      row[x * 4 + 3] = a;
-    }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
+  return pngwrite::WriteRgbaPng(
+      path, c.w, c.h,
+      [&c](int y, uint8_t* row) {
+        for (int x = 0; x < c.w; ++x) {
+          const Rgba& p = c.px[static_cast<size_t>(y) * c.w + x];
+          uint8_t a = Byte(p.a);
+          row[x * 4 + 0] = a ? Byte(p.r) : 0;
+          row[x * 4 + 1] = a ? Byte(p.g) : 0;
+          row[x * 4 + 2] = a ? Byte(p.b) : 0;
+          row[x * 4 + 3] = a;
+        }
+      },
+      9);
 }
 
 Canvas MakeButton() {

@@ -3,8 +3,6 @@
 // Large JPEGs (rewritten to 512x512 by the game at start), a 512x512
 // "Puzzle_" JPEG that stays as it is, pictures smaller than 512, and PNGs with
 // transparency. Everything comes from fixed seeds, so each run draws the same.
-#include <png.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tools/png_write.h"
 
 
 namespace {
@@ -136,21 +135,7 @@ bool SaveJpeg(const Picture& p, const std::string& path) {
 }
 
 bool SavePng(const Picture& p, const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, p.w, p.h, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<uint8_t> row(static_cast<size_t>(p.w) * 4);
-  for (int y = 0; y < p.h; ++y) {
+  return pngwrite::WriteRgbaPng(path, p.w, p.h, [&p](int y, uint8_t* row) {
     for (int x = 0; x < p.w; ++x) {
       const Col& c = p.px[static_cast<size_t>(y) * p.w + x];
       // Colours are stored unpremultiplied.
@@ -161,11 +146,7 @@ bool SavePng(const Picture& p, const std::string& path) {
       row[x * 4 + 2] = Byte(c.b * k);
       row[x * 4 + 3] = Byte(a);
     }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
+  });
 }
 
 // ---------------------------------------------------------------- pictures
