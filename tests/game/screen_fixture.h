@@ -26,8 +26,12 @@ namespace screens {
 using namespace platform;
 namespace hl = platform::headless;
 using scenario::B;
+using scenario::ClickAfterFrame;
 using scenario::G;
+using scenario::MoveAfterFrame;
+using scenario::PressAfterFrame;
 using scenario::R;
+using scenario::RunUntilExit;
 
 constexpr uint32_t kBackground = 0x323232;  // the clear colour (50, 50, 50)
 

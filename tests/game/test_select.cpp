@@ -15,11 +15,6 @@
 namespace screens {
 namespace {
 
-using scenario::ClickAfterFrame;
-using scenario::MoveAfterFrame;
-using scenario::PressAfterFrame;
-using scenario::RunUntilExit;
-
 constexpr int kNone = -1;     // background: nothing drawn there
 constexpr int kUnknown = -2;  // some other colour
 

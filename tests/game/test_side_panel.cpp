@@ -15,11 +15,6 @@
 namespace screens {
 namespace {
 
-using scenario::ClickAfterFrame;
-using scenario::MoveAfterFrame;
-using scenario::PressAfterFrame;
-using scenario::RunUntilExit;
-
 Rgb LitPlate(double a) { return {Light(kPlate.r, kPlate.r, a), Light(kPlate.g, kPlate.g, a), Light(kPlate.b, kPlate.b, a)}; }
 
 enum Button { kNoButton = 0, kSolve, kNewPicture, kQuit };

@@ -17,11 +17,6 @@
 namespace screens {
 namespace {
 
-using scenario::ClickAfterFrame;
-using scenario::MoveAfterFrame;
-using scenario::PressAfterFrame;
-using scenario::RunUntilExit;
-
 // Pixels in [x0, x1) x [y0, y1) that differ from the background.
 int Ink(const hl::Frame& f, int x0, int y0, int x1, int y1) {
   int n = 0;
