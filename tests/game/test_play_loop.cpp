@@ -4,6 +4,7 @@
 
 #include "core_fixtures.h"
 #include "game/board.h"
+#include "game/embedded_assets.h"
 #include "game/frame.h"
 #include "game/select.h"
 #include "game/startup.h"
@@ -44,6 +45,24 @@ class PlayLoop : public ::testing::Test {
     hl::MoveMouse(200, 200);
     hl::SetPresentLimit(500);
   }
+};
+
+// The play frame with a cursor and the small font, to see which of its
+// steps draws over which and which reads whose input and clock.
+class PlayFrameOrder : public PlayLoop {
+ protected:
+  void SetUp() override {
+    PlayLoop::SetUp();
+    for (size_t i = 0; i < kEmbeddedAssetCount; ++i)
+      platform::RegisterAsset(kEmbeddedAssets[i].name, kEmbeddedAssets[i].data, kEmbeddedAssets[i].size);
+    FontSmall = platform::LoadImageFont("incbin::Fonts\\CONTF___.ttf", 20, true);
+    ASSERT_TRUE(FontSmall);
+    CursorImg = MakePicture(20, 20, [](int, int) { return 0xFF000000u | kCursor; });
+  }
+  static constexpr uint32_t kCursor = 0xF0F000;
+
+  static int CentreX(int x) { return static_cast<int>(CellLeft(x)) + 21; }
+  static int CentreY(int y) { return static_cast<int>(CellTop(y)) + 21; }
 };
 
 }  // namespace
@@ -181,4 +200,75 @@ TEST_F(PlayLoop, EscEndsEvenWhileAPieceIsHeldOrFlying) {
   scenario::PressAfterFrame(1, platform::KEY_ESCAPE);
   EXPECT_EQ(scenario::RunUntilExit([] { ::PlayLoop(); }), 0);
   EXPECT_EQ(hl::PresentCount(), 2);
+}
+
+// The input is sampled before the board is drawn: the light follows the
+// mouse of the same frame.
+TEST_F(PlayFrameOrder, TheHoverLightFollowsThisFramesMouse) {
+  PieceImg(1, 1) = MakePicture(42, 42, [](int, int) { return 0xFF204060u; });
+  PieceImg(5, 2) = MakePicture(42, 42, [](int, int) { return 0xFF604020u; });
+  const uint32_t plainA = 0x204060, litA = 0x537393;  // + 0.2 of white, light blended
+  const uint32_t plainB = 0x604020, litB = 0x937353;
+  // Probes at the cells' top-left corners, away from the cursor at the centre.
+  const auto a = [](const hl::Frame& f) { return f.Pixel(static_cast<int>(CellLeft(1)) + 2, static_cast<int>(CellTop(1)) + 2); };
+  const auto b = [](const hl::Frame& f) { return f.Pixel(static_cast<int>(CellLeft(5)) + 2, static_cast<int>(CellTop(2)) + 2); };
+  const std::pair<int, int> mouse[] = {{1, 1}, {5, 2}, {1, 1}};
+  for (const auto& [x, y] : mouse) {
+    SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+    hl::MoveMouse(CentreX(x), CentreY(y));
+    ASSERT_FALSE(PlayFrame());
+    EXPECT_EQ(a(hl::LastFrame()), x == 1 ? litA : plainA);
+    EXPECT_EQ(b(hl::LastFrame()), x == 5 ? litB : plainB);
+  }
+}
+
+// The frame clock and the frame rate come before the side panel and the
+// board mouse: the cursor covers the frame rate.
+TEST_F(PlayFrameOrder, TheCursorLiesOverTheFrameRate) {
+  hl::PressKey(platform::KEY_F);
+  hl::MoveMouse(2, 579);
+  ASSERT_FALSE(PlayFrame());
+  ASSERT_EQ(ShowFPS, 1);
+  const hl::Frame& covered = hl::LastFrame();
+  for (int y = 579; y < 599; ++y)
+    for (int x = 2; x < 22; ++x) ASSERT_EQ(covered.Pixel(x, y), kCursor) << x << "," << y;
+
+  // With the cursor away the frame rate shows in that block.
+  hl::MoveMouse(200, 200);
+  ASSERT_FALSE(PlayFrame());
+  int ink = 0;
+  for (int y = 579; y < 599; ++y)
+    for (int x = 2; x < 22; ++x) ink += hl::LastFrame().Pixel(x, y) != kGrey;
+  EXPECT_GT(ink, 10);
+}
+
+// The board mouse acts on this frame's clock: after a frame that took long,
+// the flight still lasts 360 ms from the drop frame.
+TEST_F(PlayFrameOrder, TheBoardMouseReadsThisFramesClock) {
+  Difficulty = 3;  // every piece moves
+  hl::Click(CentreX(1), CentreY(1));
+  ASSERT_FALSE(PlayFrame());
+  ASSERT_EQ(Picked, 1);
+  hl::Advance(100);
+  hl::Click(CentreX(2), CentreY(1));
+  ASSERT_FALSE(PlayFrame());
+  ASSERT_EQ(SwapState, 2);
+  const int drop = hl::LastFrame().time;
+  EXPECT_EQ(SwapEnd, drop + 360);
+  // In the air while the frame clock is at most the end, landed in the
+  // first frame after it.
+  hl::MoveMouse(700, 580);
+  for (int frame = 0; frame < 40; ++frame) {
+    ASSERT_FALSE(PlayFrame());
+    const int now = hl::LastFrame().time;
+    ASSERT_EQ(NowMs, now);
+    if (now <= drop + 360) {
+      ASSERT_EQ(SwapState, 2) << now - drop;
+    } else {
+      EXPECT_EQ(SwapState, 0) << now - drop;
+      EXPECT_EQ(SwapCount, 1);
+      return;
+    }
+  }
+  ADD_FAILURE() << "the flight never landed";
 }
