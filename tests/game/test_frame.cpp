@@ -136,6 +136,38 @@ TEST_F(Frame, FrameRateShowsZeroFirstThenSixtyEightAtFifteenMs) {
   EXPECT_EQ(FPS, 68);
 }
 
+// A sample is taken by the first frame whose clock lies more than 250 ms
+// after the previous one; a frame exactly on the window's end still counts
+// in the old window.
+TEST_F(Frame, FrameRateSamplesTheFirstFrameBeyondTheWindow) {
+  struct Case {
+    int period;        // ms between frames
+    int sampleFrame;   // the frame (0 = the first) that takes the second sample
+  } cases[] = {{10, 26}, {15, 17}, {25, 11}, {125, 3}, {249, 2}, {250, 2}, {251, 1}};
+  int start = 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.period);
+    start += 10000;
+    hl::SetNow(start);
+    FPSTime = 0;
+    FPSFrames = 0;
+    FPS = 0;
+    CountFPS();
+    ASSERT_EQ(FPSTime, start + 250);
+    for (int frame = 1; frame <= c.sampleFrame; ++frame) {
+      hl::Advance(c.period);
+      CountFPS();
+      if (frame < c.sampleFrame) {
+        ASSERT_EQ(FPSTime, start + 250) << frame;
+      }
+    }
+    // Every frame of the old window counts, the one on its end included.
+    EXPECT_EQ(FPS, 4 * c.sampleFrame);
+    EXPECT_EQ(FPSTime, start + c.sampleFrame * c.period + 250);
+    EXPECT_EQ(FPSFrames, 1) << "the sampling frame counts in the new window";
+  }
+}
+
 TEST_F(Frame, FTwiceInOneFrameTogglesOnce) {
   hl::PressKey(platform::KEY_F);
   hl::PressKey(platform::KEY_F);
