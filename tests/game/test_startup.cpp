@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -111,13 +112,14 @@ class Startup : public ::testing::Test {
   fs::path dir_;
 };
 
-void WritePng(const std::string& path, int w, int h, const std::vector<uint8_t>& rgb) {
+void WritePng(const std::string& path, int w, int h, const std::vector<uint8_t>& pixels,
+              png_uint_32 format = PNG_FORMAT_RGB) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(w);
   image.height = static_cast<png_uint_32>(h);
-  image.format = PNG_FORMAT_RGB;
-  ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr));
+  image.format = format;
+  ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr));
 }
 
 const uint8_t kGarbage[] = {'n', 'o', ' ', 'a', 's', 's', 'e', 't'};
@@ -259,6 +261,35 @@ TEST_F(Startup, PreparationInTheFirstWindowCatalogueUnderTheMask) {
     EXPECT_EQ(platform::ReadPixel(mirror, 1, 0), 0x505A5A5Au);
   }
   EXPECT_TRUE(found);
+}
+
+// The reflections are made before start-up selects alpha blending: under
+// the window's mask blending a pixel half transparent or more opaque is
+// drawn as it is, a more transparent one leaves the cleared black.
+TEST_F(Startup, CatalogueReflectionsAreGrabbedUnderMaskBlending) {
+  fs::create_directory("Motives");
+  const uint8_t alphas[] = {255, 128, 127, 1, 0};
+  // Opaque grey; the bottom row begins with one colour at these alphas.
+  std::vector<uint8_t> rgba(64 * 140 * 4, 90);
+  for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+  for (size_t x = 0; x < std::size(alphas); ++x) {
+    uint8_t* px = &rgba[(size_t{139} * 64 + x) * 4];
+    px[0] = 200, px[1] = 100, px[2] = 60, px[3] = alphas[x];
+  }
+  WritePng("Motives/Puzzle_glass.png", 64, 140, rgba, PNG_FORMAT_RGBA);
+
+  ASSERT_EQ(RunStartup(), kTitleReached);
+  ASSERT_EQ(MotiveCount, 1);
+  const auto& motive = MotiveList->front();
+  ASSERT_EQ(platform::ReadPixel(platform::LockImage(motive->Motiv), 1, 139), 0x80C8643Cu) << "loaded as it is";
+  const auto mirror = platform::LockImage(motive->Mirror);
+  ASSERT_EQ(mirror->height, 20);
+  // Row 0 reflects the bottom row, at alpha 80.
+  const uint32_t expected[] = {0x50C8643Cu, 0x50C8643Cu, 0x50000000u, 0x50000000u, 0x50000000u};
+  for (int x = 0; x < 5; ++x)
+    EXPECT_EQ(platform::ReadPixel(mirror, x, 0), expected[x]) << "alpha " << int{alphas[x]};
+  EXPECT_EQ(platform::ReadPixel(mirror, 5, 0), 0x505A5A5Au);
+  EXPECT_EQ(platform::GetBlend(), platform::ALPHABLEND) << "for the title menu";
 }
 
 TEST_F(Startup, AWindowThatCannotBeOpenedEndsTheProgram) {
