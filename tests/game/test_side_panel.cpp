@@ -68,6 +68,29 @@ bool ShowsLabel(std::pair<int, int> extent, const std::string& text) {
   return std::abs(extent.first - left) <= 4 && std::abs(extent.second - (left + w)) <= 4;
 }
 
+// Black labels with their left edges at centre - floor(width / 2).
+void DrawLabels(const std::vector<std::pair<std::string, std::pair<int, int>>>& labels) {
+  SetColor(0, 0, 0);
+  for (const auto& [text, at] : labels) DrawText(text, static_cast<float>(at.first - TextWidth(text) / 2), static_cast<float>(at.second));
+  SetColor(255, 255, 255);
+}
+
+// The whole back buffer, and where a presented frame first differs from it.
+std::vector<uint32_t> BackBuffer() {
+  std::vector<uint32_t> px;
+  px.reserve(800 * 600);
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x) px.push_back(BackBufferPixel(x, y));
+  return px;
+}
+::testing::AssertionResult SamePixels(const std::vector<uint32_t>& shown, const std::vector<uint32_t>& expected) {
+  for (size_t i = 0; i < expected.size(); ++i)
+    if (shown[i] != expected[i])
+      return ::testing::AssertionFailure() << "pixel " << i % 800 << "," << i / 800 << " is " << std::hex << shown[i]
+                                           << ", expected " << expected[i];
+  return ::testing::AssertionSuccess();
+}
+
 class SidePanelTest : public ScreenTest {
  protected:
   void SetUp() override {
@@ -124,6 +147,24 @@ TEST_F(SidePanelTest, HotZonesAreNotThePlates) {
   EXPECT_EQ(GetAlpha8(), 255);
   EXPECT_EQ(GetBlend(), ALPHABLEND);
   EXPECT_EQ(GetColor(), (Rgb{255, 255, 255}));
+}
+
+// The three plates with their labels centred on x 695, each state's label
+// on the solve plate; the pointer lies between two buttons.
+TEST_F(SidePanelTest, LabelsStandCentredOnThePlates) {
+  const std::pair<uint8_t, const char*> cases[] = {
+      {0, "Auflösen"}, {1, "Neu mischen"}, {2, "Neu mischen"}, {3, nullptr}, {4, nullptr}};
+  for (const auto& [state, solveLabel] : cases) {
+    SCOPED_TRACE(int{state});
+    Clear();
+    for (int top : {250, 360, 500}) DrawImage(ButtonImg, 595, static_cast<float>(top));
+    if (solveLabel) DrawLabels({{solveLabel, {695, 280}}});
+    DrawLabels({{"Neues Motiv", {695, 390}}, {"Beenden", {695, 530}}});
+    const std::vector<uint32_t> expected = BackBuffer();
+    GameState = state;
+    PanelWith(700, 355, 0);
+    EXPECT_TRUE(SamePixels(BackBuffer(), expected));
+  }
 }
 
 TEST_F(SidePanelTest, TwoClicksInOneFrameAreTakenByNoButton) {
@@ -297,6 +338,40 @@ TEST_F(SidePanelTest, DialogActsOneFrameLateAndNotOnTheFirst) {
   // The dialog draws no board: the plates on the cleared background.
   EXPECT_EQ(FrameAt(3).Pixel(50, 50), kBackground);
   EXPECT_EQ(FrameAt(3).Pixel(700, 100), kBackground);
+}
+
+// A dialog frame: the cleared window, the three plates, their labels at
+// y 330 centred on the plates, and the cursor.
+TEST_F(SidePanelTest, DialogFrameShowsThePlatesAndTheirLabels) {
+  StartRound();
+  ClickAfterFrame(0, 700, 550);  // "Beenden" in play frame 1: the dialog from present 1
+  MoveAfterFrame(1, 330, 450);    // below the plates
+  PressAfterFrame(2, KEY_ESCAPE);
+  EXPECT_EQ(RunUntilExit([] { PlayFrames(2); }), -2);
+  Clear();
+  for (int x : {100, 310, 520}) DrawImage(ButtonImg, static_cast<float>(x), 300);
+  DrawLabels({{"Ja, aufhören!", {200, 330}}, {"Nee, weiter!", {410, 330}}, {"Ab ins Menue...", {620, 330}}});
+  DrawImage(CursorImg, 330, 450);
+  EXPECT_TRUE(SamePixels(FrameAt(2).pixels, BackBuffer()));
+}
+
+// The dialog never waits for the frame timer: its frames follow each other
+// as fast as they are presented.
+TEST_F(SidePanelTest, TheDialogRunsUnpaced) {
+  StartRound();
+  hl::SetFramesKept(40);
+  ClickAfterFrame(0, 700, 550);  // dialog frames are presents 1 to 30
+  PressAfterFrame(30, KEY_ESCAPE);
+  std::vector<int> waits;
+  hl::SetFrameHook([&](int) { waits.push_back(hl::WaitCount()); });
+  hl::SetMsPerPresent(1);
+  EXPECT_EQ(RunUntilExit([] { PlayFrames(2); }), -2);
+  ASSERT_EQ(hl::PresentCount(), 32) << "the rest of play frame 1 is present 31";
+  for (int k = 2; k <= 31; ++k) {
+    EXPECT_EQ(FrameAt(k).time - FrameAt(k - 1).time, 1) << k;
+    EXPECT_EQ(waits[k], waits[1]) << k;
+  }
+  EXPECT_EQ(NowMs, FrameAt(30).time) << "the clock runs on with every dialog frame";
 }
 
 TEST_F(SidePanelTest, JaAufhoerenPresentsItsFrameAndEnds) {
