@@ -187,16 +187,49 @@ TEST_F(BoardMouse, CursorAndHeldPiece) {
 }
 
 TEST_F(BoardMouse, CursorOnlyForOtherScreens) {
+  const auto cursorOnly = [](int ms) {
+    hl::SetNow(ms);
+    platform::Clear();
+    ReadInput();
+    DrawBoard();
+    CountFPS();
+    MouseBoard(1);
+  };
   hl::Click(CentreX(3), CentreY(3));
-  hl::SetNow(now_);
-  platform::Clear();
-  ReadInput();
-  DrawBoard();
-  CountFPS();
-  MouseBoard(1);
+  cursorOnly(now_);
   EXPECT_EQ(platform::BackBufferPixel(CentreX(3), CentreY(3)), kCursorRgb);
   EXPECT_EQ(Picked, 0);
   EXPECT_EQ(MHit, 1);
+
+  // A flight in the air is neither advanced nor drawn nor landed there,
+  // however far its end has passed.
+  ClickCell(3, 3);
+  ClickCell(4, 4);
+  ASSERT_EQ(SwapState, 2);
+  const int end = SwapEnd;
+  const float flyAX = FlyAX, flyBY = FlyBY;
+  hl::MoveMouse(700, 580);
+  for (int ms : {end - 180, end, end + 1, end + 500}) {
+    SCOPED_TRACE(ms - end);
+    cursorOnly(ms);
+    EXPECT_EQ(SwapState, 2);
+    EXPECT_EQ(SwapCount, 0);
+    EXPECT_EQ(FlyAX, flyAX);
+    EXPECT_EQ(FlyBY, flyBY);
+    // The board as drawn, both pieces in their old cells at their size.
+    EXPECT_EQ(platform::BackBufferPixel(CentreX(3), CentreY(3)), PieceColor(4, 4));
+    EXPECT_EQ(platform::BackBufferPixel(CentreX(4), CentreY(4)), PieceColor(3, 3));
+    EXPECT_EQ(platform::BackBufferPixel(700, 580), kCursorRgb);
+  }
+  EXPECT_EQ(CurrentID(3, 3), SolutionID(4, 4));
+  EXPECT_EQ(hl::CountSounds("move"), 1);
+
+  // The play screen's next frame lands it.
+  PlayAt(end + 515);
+  EXPECT_EQ(SwapState, 0);
+  EXPECT_EQ(SwapCount, 1);
+  EXPECT_EQ(CurrentID(3, 3), SolutionID(3, 3));
+  EXPECT_TRUE(BoardIntact());
 }
 
 TEST_F(BoardMouse, FlightFramesAndLanding) {
