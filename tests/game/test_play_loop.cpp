@@ -210,8 +210,11 @@ TEST_F(PlayFrameOrder, TheHoverLightFollowsThisFramesMouse) {
   const uint32_t plainA = 0x204060, litA = 0x537393;  // + 0.2 of white, light blended
   const uint32_t plainB = 0x604020, litB = 0x937353;
   // Probes at the cells' top-left corners, away from the cursor at the centre.
-  const auto a = [](const hl::Frame& f) { return f.Pixel(static_cast<int>(CellLeft(1)) + 2, static_cast<int>(CellTop(1)) + 2); };
-  const auto b = [](const hl::Frame& f) { return f.Pixel(static_cast<int>(CellLeft(5)) + 2, static_cast<int>(CellTop(2)) + 2); };
+  const auto corner = [](const hl::Frame& f, int x, int y) {
+    return f.Pixel(static_cast<int>(CellLeft(x)) + 2, static_cast<int>(CellTop(y)) + 2);
+  };
+  const auto a = [&](const hl::Frame& f) { return corner(f, 1, 1); };
+  const auto b = [&](const hl::Frame& f) { return corner(f, 5, 2); };
   const std::pair<int, int> mouse[] = {{1, 1}, {5, 2}, {1, 1}};
   for (const auto& [x, y] : mouse) {
     SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));

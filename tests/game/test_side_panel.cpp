@@ -71,7 +71,8 @@ bool ShowsLabel(std::pair<int, int> extent, const std::string& text) {
 // Black labels with their left edges at centre - floor(width / 2).
 void DrawLabels(const std::vector<std::pair<std::string, std::pair<int, int>>>& labels) {
   SetColor(0, 0, 0);
-  for (const auto& [text, at] : labels) DrawText(text, static_cast<float>(at.first - TextWidth(text) / 2), static_cast<float>(at.second));
+  for (const auto& [text, at] : labels)
+    DrawText(text, static_cast<float>(at.first - TextWidth(text) / 2), static_cast<float>(at.second));
   SetColor(255, 255, 255);
 }
 
