@@ -38,15 +38,23 @@ int CentreOf(const hl::Frame& f) {
   return kUnknown;
 }
 
-// The caption band of a frame against the caption text rendered where the
-// game puts it (x = 400 - trunc(w / 2), y 535) over the centre reflection.
+// The band under the centre picture (x 144 to 655, y 525 to the bottom)
+// against the caption rendered where the game puts it over the centre
+// reflection: upright at (400 - trunc(w / 2), 535), and its faint copy
+// mirrored about y 580 at 0.8 times the height. Nothing else reaches there.
 bool CaptionIs(const hl::Frame& f, const std::string& text, int centreId) {
   Clear();
   DrawImage(SolidImage(512, 73, MirrorColour(centreId)), 144, 525);
   SetImageFont(FontBig);
-  DrawText(text, static_cast<float>(400 - TextWidth(text) / 2), 535);
+  const float captionX = static_cast<float>(400 - TextWidth(text) / 2);
+  SetScale(1, -0.8f);
+  SetAlpha(0.2);
+  DrawText(text, captionX, 580);
+  SetScale(1, 1);
+  SetAlpha(1);
+  DrawText(text, captionX, 535);
   int differing = 0;
-  for (int y = 535; y < 556; ++y)
+  for (int y = 525; y < 600; ++y)
     for (int x = 144; x < 656; ++x)
       if (f.Pixel(x, y) != BackBufferPixel(x, y)) ++differing;
   Clear();
