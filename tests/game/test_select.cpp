@@ -115,6 +115,36 @@ TEST_F(SelectTest, NeighboursFollowTheCatalogueSize) {
   }
 }
 
+TEST_F(SelectTest, FadedNeighboursCoverTheirScaledSpans) {
+  // At scale 0.8 a 512x512 picture spans 409.6 pixels: the left one from
+  // (-70, -12) covers pixels x 0 to 339 and y 0 to 397, the right one from
+  // (460.4, -12) covers x 460 to 799 (it runs on to 870) and the same rows.
+  // The centre picture covers x 144 to 655, y 13 to 524.
+  MakeCatalogue(3);  // ID 1 on the left, ID 2 on the right
+  ASSERT_EQ(RunConfirmedAfter(1), -2);
+  const hl::Frame& f = FrameAt(1);
+  const uint32_t left = Pack(Faded(PictureColour(1)));
+  const uint32_t right = Pack(Faded(PictureColour(2)));
+  const uint32_t centre = Pack(PictureColour(0));
+  struct Probe {
+    int x, y;
+    uint32_t expected;
+  };
+  const Probe probes[] = {
+      // the left one: its corner, its right edge above the centre, its last row
+      {0, 0, left}, {339, 0, left}, {339, 12, left}, {340, 12, kBackground},
+      {0, 397, left}, {143, 397, left}, {0, 398, kBackground}, {143, 398, kBackground},
+      // the right one, alike
+      {460, 0, right}, {799, 0, right}, {460, 12, right}, {459, 12, kBackground},
+      {656, 397, right}, {799, 397, right}, {656, 398, kBackground}, {799, 398, kBackground},
+      // the gap between them above the centre, and the centre's corners
+      {399, 5, kBackground}, {143, 13, left}, {144, 12, left}, {144, 13, centre},
+      {656, 13, right}, {655, 12, right}, {655, 13, centre},
+  };
+  for (const Probe& p : probes)
+    EXPECT_EQ(f.Pixel(p.x, p.y), p.expected) << "at " << p.x << "," << p.y;
+}
+
 TEST_F(SelectTest, EveryWayOfPagingStepsOnceWithOneClickSound) {
   struct Case {
     const char* name;
