@@ -220,6 +220,39 @@ TEST_F(SelectTest, StepLockRefusesRequestsSilentlyAndForgetsThem) {
   EXPECT_EQ(CentreOf(FrameAt(52)), 2);
 }
 
+TEST_F(SelectTest, StepLockLastsFourHundredMillisecondsOfTheFrameClock) {
+  // A hit of the key before every frame. Frame f steps with the clock that
+  // frame f - 1 sampled; the first step, in frame 1 at clock T, locks until
+  // T + 400. The clock is set so that frame 4 sees exactly T + 400 (refused:
+  // the lock must lie below the clock) and frame 5 sees T + 405 (taken,
+  // locked until T + 805); then frame 31 sees T + 795 and frame 32 T + 810.
+  for (int key : {KEY_LEFT, KEY_RIGHT}) {
+    SCOPED_TRACE(key == KEY_LEFT ? "Left" : "Right");
+    NewCase(2);
+    MakeCatalogue(4);
+    const int last = 40;
+    for (int f = 0; f < last; ++f) PressAfterFrame(f, key);
+    std::vector<int> clock;  // NowMs as sampled in each frame
+    hl::SetFrameHook([&](int index) {
+      ASSERT_EQ(index, static_cast<int>(clock.size()));
+      clock.push_back(NowMs);
+      if (index == 2) hl::SetNow(clock[0] + 400);
+    });
+    ASSERT_EQ(RunConfirmedAfter(last), -2);
+    hl::SetFrameHook(nullptr);
+    ASSERT_GE(clock.size(), 32u);
+    const int t = clock[0];
+    ASSERT_EQ(clock[3], t + 400);
+    ASSERT_EQ(clock[4], t + 405);
+    ASSERT_EQ(clock[30], t + 795);
+    ASSERT_EQ(clock[31], t + 810);
+    std::vector<int> soundFrames;
+    for (const auto& s : hl::Sounds()) soundFrames.push_back(s.frame);
+    const std::vector<int> expected = {1, 5, 32, last + 1};  // the three steps, then the Enter
+    EXPECT_EQ(soundFrames, expected);
+  }
+}
+
 TEST_F(SelectTest, HeldButtonOnAnArrowStepsOnce) {
   hl::SetFramesKept(60);
   MakeCatalogue(4);
