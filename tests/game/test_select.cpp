@@ -351,6 +351,7 @@ TEST_F(SelectTest, KnobAndLabelFollowN) {
     const char* label;
   };
   const Case cases[] = {{4, 190, "16"}, {5, 190, "25"}, {12, 292, "144"}, {13, 292, "169"}, {32, 548, "1024"}};
+  bool halfPixel = false;
   for (const Case& c : cases) {
     SCOPED_TRACE("N " + std::to_string(c.n));
     NewCase();
@@ -376,23 +377,34 @@ TEST_F(SelectTest, KnobAndLabelFollowN) {
     EXPECT_GT(knobPixels(487), 0);
     EXPECT_GT(knobPixels(505), 0);
     EXPECT_EQ(knobPixels(506), 0);
-    // The label: white text centred on the knob, as wide as its digits.
+    // The label, white, centred on the knob without rounding: a label of odd
+    // width stands at a half pixel, so its glyphs start on the pixel right of
+    // it. Compared in the knob's rows against the label rendered there over
+    // what lies below it: the left arrow, the knob, the right arrow.
     SetImageFont(FontSmall);
     const int w = TextWidth(c.label);
+    halfPixel = halfPixel || w % 2 == 1;
+    Clear();
+    SetColor(kArrowL.r, kArrowL.g, kArrowL.b);
+    DrawRect(static_cast<float>(c.knob - 50), 487, 60, 19);
+    SetColor(knob.r, knob.g, knob.b);
+    DrawRect(static_cast<float>(c.knob + 10), 487, 40, 19);
+    SetColor(kArrowR.r, kArrowR.g, kArrowR.b);
+    DrawRect(static_cast<float>(c.knob + 50), 487, 60, 19);
+    SetColor(255, 255, 255);
+    DrawText(c.label, static_cast<float>(c.knob + 30 - w / 2.0), 485);
     SetImageFont(FontBig);
-    int minX = 800, maxX = -1;
-    for (int y = 485; y < 512; ++y)
-      for (int x = c.knob - 60; x < c.knob + 120; ++x) {
-        const uint32_t px = f.Pixel(x, y);
-        if (R(px) > 200 && G(px) > 200 && B(px) > 200) {
-          minX = std::min(minX, x);
-          maxX = std::max(maxX, x);
-        }
+    int differing = 0, ink = 0;
+    for (int y = 487; y < 506; ++y)
+      for (int x = c.knob - 50; x < c.knob + 110; ++x) {
+        differing += f.Pixel(x, y) != BackBufferPixel(x, y);
+        ink += R(BackBufferPixel(x, y)) > 200;
       }
-    const double centre = c.knob + 30;
-    EXPECT_NEAR(minX, centre - w / 2.0, 4);
-    EXPECT_NEAR(maxX, centre + w / 2.0, 4);
+    Clear();
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(ink, 20) << "the label lies in the rows compared";
   }
+  EXPECT_TRUE(halfPixel) << "no label of odd width among the cases with this font";
 }
 
 TEST_F(SelectTest, LeavingBuildsTheBoardWheneverConfirmed) {
