@@ -204,13 +204,13 @@ TEST_F(SelectTest, CaptionNamesThePositionAndWrapsOneFrameLater) {
 TEST_F(SelectTest, StepLockRefusesRequestsSilentlyAndForgetsThem) {
   hl::SetFramesKept(80);
   MakeCatalogue(4);
-  std::vector<int> centreSoundFrames;
   PressAfterFrame(0, KEY_LEFT);              // taken in frame 1
   PressAfterFrame(3, KEY_LEFT);              // refused
   hl::AtFrame(6, hl::WheelEv(1));            // refused
   ClickAfterFrame(9, 70, 470);               // refused
   MoveAfterFrame(10, 790, 590);
-  hl::AtFrame(15, hl::ButtonDownEv());       // held down: one click only
+  MoveAfterFrame(15, 70, 470);               // back on the arrow,
+  hl::AtFrame(15, hl::ButtonDownEv());       // held down: one refused click only
   PressAfterFrame(50, KEY_LEFT);             // long past the lock: taken in 51
   ASSERT_EQ(RunConfirmedAfter(53), -2);
   ASSERT_EQ(CountSounds("Mouse_click.ogg"), 3);
