@@ -69,6 +69,27 @@ TEST_F(TitleTest, FirstFrameShowsOnlyThePlatesAndLabels) {
   for (int y = 130; y < 165; ++y)
     for (int x = 300; x < 500; ++x) black += R(f.Pixel(x, y)) < 40;
   EXPECT_GT(black, 100);
+  // Each plate against the plate with its label rendered where it belongs:
+  // centred on x 400 (half its width, truncated), 30 pixels below the top.
+  struct Plate {
+    const char* label;
+    int top;
+  };
+  for (const Plate& plate : {Plate{"Spiel starten", 100}, Plate{"Raus hier", 400}}) {
+    SCOPED_TRACE(plate.label);
+    Clear();
+    SetColor(kPlate.r, kPlate.g, kPlate.b);
+    DrawRect(300, static_cast<float>(plate.top), 200, 100);
+    SetColor(0, 0, 0);
+    SetImageFont(FontBig);
+    DrawText(plate.label, static_cast<float>(400 - TextWidth(plate.label) / 2), static_cast<float>(plate.top + 30));
+    SetColor(255, 255, 255);
+    int differing = 0;
+    for (int y = plate.top; y < plate.top + 100; ++y)
+      for (int x = 300; x < 500; ++x) differing += f.Pixel(x, y) != BackBufferPixel(x, y);
+    Clear();
+    EXPECT_EQ(differing, 0);
+  }
 }
 
 TEST_F(TitleTest, CreditsScrollInAndTheirMirrorImageMatches) {
