@@ -38,15 +38,23 @@ int CentreOf(const hl::Frame& f) {
   return kUnknown;
 }
 
-// The caption band of a frame against the caption text rendered where the
-// game puts it (x = 400 - trunc(w / 2), y 535) over the centre reflection.
+// The band under the centre picture (x 144 to 655, y 525 to the bottom)
+// against the caption rendered where the game puts it over the centre
+// reflection: upright at (400 - trunc(w / 2), 535), and its faint copy
+// mirrored about y 580 at 0.8 times the height. Nothing else reaches there.
 bool CaptionIs(const hl::Frame& f, const std::string& text, int centreId) {
   Clear();
   DrawImage(SolidImage(512, 73, MirrorColour(centreId)), 144, 525);
   SetImageFont(FontBig);
-  DrawText(text, static_cast<float>(400 - TextWidth(text) / 2), 535);
+  const float captionX = static_cast<float>(400 - TextWidth(text) / 2);
+  SetScale(1, -0.8f);
+  SetAlpha(0.2);
+  DrawText(text, captionX, 580);
+  SetScale(1, 1);
+  SetAlpha(1);
+  DrawText(text, captionX, 535);
   int differing = 0;
-  for (int y = 535; y < 556; ++y)
+  for (int y = 525; y < 600; ++y)
     for (int x = 144; x < 656; ++x)
       if (f.Pixel(x, y) != BackBufferPixel(x, y)) ++differing;
   Clear();
@@ -105,6 +113,36 @@ TEST_F(SelectTest, NeighboursFollowTheCatalogueSize) {
       return static_cast<Image*>(nullptr);
     }());
   }
+}
+
+TEST_F(SelectTest, FadedNeighboursCoverTheirScaledSpans) {
+  // At scale 0.8 a 512x512 picture spans 409.6 pixels: the left one from
+  // (-70, -12) covers pixels x 0 to 339 and y 0 to 397, the right one from
+  // (460.4, -12) covers x 460 to 799 (it runs on to 870) and the same rows.
+  // The centre picture covers x 144 to 655, y 13 to 524.
+  MakeCatalogue(3);  // ID 1 on the left, ID 2 on the right
+  ASSERT_EQ(RunConfirmedAfter(1), -2);
+  const hl::Frame& f = FrameAt(1);
+  const uint32_t left = Pack(Faded(PictureColour(1)));
+  const uint32_t right = Pack(Faded(PictureColour(2)));
+  const uint32_t centre = Pack(PictureColour(0));
+  struct Probe {
+    int x, y;
+    uint32_t expected;
+  };
+  const Probe probes[] = {
+      // the left one: its corner, its right edge above the centre, its last row
+      {0, 0, left}, {339, 0, left}, {339, 12, left}, {340, 12, kBackground},
+      {0, 397, left}, {143, 397, left}, {0, 398, kBackground}, {143, 398, kBackground},
+      // the right one, alike
+      {460, 0, right}, {799, 0, right}, {460, 12, right}, {459, 12, kBackground},
+      {656, 397, right}, {799, 397, right}, {656, 398, kBackground}, {799, 398, kBackground},
+      // the gap between them above the centre, and the centre's corners
+      {399, 5, kBackground}, {143, 13, left}, {144, 12, left}, {144, 13, centre},
+      {656, 13, right}, {655, 12, right}, {655, 13, centre},
+  };
+  for (const Probe& p : probes)
+    EXPECT_EQ(f.Pixel(p.x, p.y), p.expected) << "at " << p.x << "," << p.y;
 }
 
 TEST_F(SelectTest, EveryWayOfPagingStepsOnceWithOneClickSound) {
@@ -166,13 +204,13 @@ TEST_F(SelectTest, CaptionNamesThePositionAndWrapsOneFrameLater) {
 TEST_F(SelectTest, StepLockRefusesRequestsSilentlyAndForgetsThem) {
   hl::SetFramesKept(80);
   MakeCatalogue(4);
-  std::vector<int> centreSoundFrames;
   PressAfterFrame(0, KEY_LEFT);              // taken in frame 1
   PressAfterFrame(3, KEY_LEFT);              // refused
   hl::AtFrame(6, hl::WheelEv(1));            // refused
   ClickAfterFrame(9, 70, 470);               // refused
   MoveAfterFrame(10, 790, 590);
-  hl::AtFrame(15, hl::ButtonDownEv());       // held down: one click only
+  MoveAfterFrame(15, 70, 470);               // back on the arrow,
+  hl::AtFrame(15, hl::ButtonDownEv());       // held down: one refused click only
   PressAfterFrame(50, KEY_LEFT);             // long past the lock: taken in 51
   ASSERT_EQ(RunConfirmedAfter(53), -2);
   ASSERT_EQ(CountSounds("Mouse_click.ogg"), 3);
@@ -180,6 +218,39 @@ TEST_F(SelectTest, StepLockRefusesRequestsSilentlyAndForgetsThem) {
   EXPECT_EQ(hl::Sounds()[1].frame, 51);
   for (int f = 2; f <= 51; ++f) EXPECT_EQ(CentreOf(FrameAt(f)), 1) << "frame " << f;
   EXPECT_EQ(CentreOf(FrameAt(52)), 2);
+}
+
+TEST_F(SelectTest, StepLockLastsFourHundredMillisecondsOfTheFrameClock) {
+  // A hit of the key before every frame. Frame f steps with the clock that
+  // frame f - 1 sampled; the first step, in frame 1 at clock T, locks until
+  // T + 400. The clock is set so that frame 4 sees exactly T + 400 (refused:
+  // the lock must lie below the clock) and frame 5 sees T + 405 (taken,
+  // locked until T + 805); then frame 31 sees T + 795 and frame 32 T + 810.
+  for (int key : {KEY_LEFT, KEY_RIGHT}) {
+    SCOPED_TRACE(key == KEY_LEFT ? "Left" : "Right");
+    NewCase(2);
+    MakeCatalogue(4);
+    const int last = 40;
+    for (int f = 0; f < last; ++f) PressAfterFrame(f, key);
+    std::vector<int> clock;  // NowMs as sampled in each frame
+    hl::SetFrameHook([&](int index) {
+      ASSERT_EQ(index, static_cast<int>(clock.size()));
+      clock.push_back(NowMs);
+      if (index == 2) hl::SetNow(clock[0] + 400);
+    });
+    ASSERT_EQ(RunConfirmedAfter(last), -2);
+    hl::SetFrameHook(nullptr);
+    ASSERT_GE(clock.size(), 32u);
+    const int t = clock[0];
+    ASSERT_EQ(clock[3], t + 400);
+    ASSERT_EQ(clock[4], t + 405);
+    ASSERT_EQ(clock[30], t + 795);
+    ASSERT_EQ(clock[31], t + 810);
+    std::vector<int> soundFrames;
+    for (const auto& s : hl::Sounds()) soundFrames.push_back(s.frame);
+    const std::vector<int> expected = {1, 5, 32, last + 1};  // the three steps, then the Enter
+    EXPECT_EQ(soundFrames, expected);
+  }
 }
 
 TEST_F(SelectTest, HeldButtonOnAnArrowStepsOnce) {
@@ -280,6 +351,7 @@ TEST_F(SelectTest, KnobAndLabelFollowN) {
     const char* label;
   };
   const Case cases[] = {{4, 190, "16"}, {5, 190, "25"}, {12, 292, "144"}, {13, 292, "169"}, {32, 548, "1024"}};
+  bool halfPixel = false;
   for (const Case& c : cases) {
     SCOPED_TRACE("N " + std::to_string(c.n));
     NewCase();
@@ -305,23 +377,34 @@ TEST_F(SelectTest, KnobAndLabelFollowN) {
     EXPECT_GT(knobPixels(487), 0);
     EXPECT_GT(knobPixels(505), 0);
     EXPECT_EQ(knobPixels(506), 0);
-    // The label: white text centred on the knob, as wide as its digits.
+    // The label, white, centred on the knob without rounding: a label of odd
+    // width stands at a half pixel, so its glyphs start on the pixel right of
+    // it. Compared in the knob's rows against the label rendered there over
+    // what lies below it: the left arrow, the knob, the right arrow.
     SetImageFont(FontSmall);
     const int w = TextWidth(c.label);
+    halfPixel = halfPixel || w % 2 == 1;
+    Clear();
+    SetColor(kArrowL.r, kArrowL.g, kArrowL.b);
+    DrawRect(static_cast<float>(c.knob - 50), 487, 60, 19);
+    SetColor(knob.r, knob.g, knob.b);
+    DrawRect(static_cast<float>(c.knob + 10), 487, 40, 19);
+    SetColor(kArrowR.r, kArrowR.g, kArrowR.b);
+    DrawRect(static_cast<float>(c.knob + 50), 487, 60, 19);
+    SetColor(255, 255, 255);
+    DrawText(c.label, static_cast<float>(c.knob + 30 - w / 2.0), 485);
     SetImageFont(FontBig);
-    int minX = 800, maxX = -1;
-    for (int y = 485; y < 512; ++y)
-      for (int x = c.knob - 60; x < c.knob + 120; ++x) {
-        const uint32_t px = f.Pixel(x, y);
-        if (R(px) > 200 && G(px) > 200 && B(px) > 200) {
-          minX = std::min(minX, x);
-          maxX = std::max(maxX, x);
-        }
+    int differing = 0, ink = 0;
+    for (int y = 487; y < 506; ++y)
+      for (int x = c.knob - 50; x < c.knob + 110; ++x) {
+        differing += f.Pixel(x, y) != BackBufferPixel(x, y);
+        ink += R(BackBufferPixel(x, y)) > 200;
       }
-    const double centre = c.knob + 30;
-    EXPECT_NEAR(minX, centre - w / 2.0, 4);
-    EXPECT_NEAR(maxX, centre + w / 2.0, 4);
+    Clear();
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(ink, 20) << "the label lies in the rows compared";
   }
+  EXPECT_TRUE(halfPixel) << "no label of odd width among the cases with this font";
 }
 
 TEST_F(SelectTest, LeavingBuildsTheBoardWheneverConfirmed) {

@@ -36,6 +36,65 @@ int InkOutsidePlates(const hl::Frame& f) {
   return n;
 }
 
+// The characters a credit entry may begin or end with.
+const std::vector<std::string>& Characters() {
+  static const std::vector<std::string> chars = [] {
+    std::vector<std::string> v;
+    for (char c = '!'; c <= '~'; ++c) v.emplace_back(1, c);
+    for (const char* u : {"Ä", "Ö", "Ü", "ä", "ö", "ü", "ß"}) v.emplace_back(u);
+    return v;
+  }();
+  return chars;
+}
+
+// Whether an upright credit text in FontSmall, drawn at alpha a on the line
+// y, begins (or ends) its pen run at x: the entries are the game's own, so
+// instead some single character drawn there must reproduce the frame exactly
+// over that half of its advance and three columns beyond.
+enum class Edge { Begins, Ends };
+bool CreditEdgeAt(const hl::Frame& f, Edge edge, float x, float y, float a) {
+  SetImageFont(FontSmall);
+  bool found = false;
+  for (size_t i = 0; i < Characters().size() && !found; ++i) {
+    const std::string& c = Characters()[i];
+    const int advance = TextWidth(c);
+    const float pen = edge == Edge::Begins ? x : x - static_cast<float>(advance);
+    const int first = static_cast<int>(std::floor(pen + 0.5f));  // the pixel the pen run starts on
+    const int x0 = edge == Edge::Begins ? first - 3 : first + advance - advance / 2;
+    const int x1 = edge == Edge::Begins ? first + advance / 2 : first + advance + 3;
+    Clear();
+    SetAlpha(a);
+    DrawText(c, pen, y);
+    SetAlpha(1);
+    int ink = 0, differing = 0;
+    const int top = static_cast<int>(y) - 2;
+    for (int py = top; py < top + 34; ++py)
+      for (int px = std::max(x0, 0); px < std::min(x1, 800); ++px) {
+        ink += BackBufferPixel(px, py) != kBackground;
+        differing += f.Pixel(px, py) != BackBufferPixel(px, py);
+      }
+    found = ink > 0 && differing == 0;
+  }
+  Clear();
+  SetImageFont(FontBig);
+  return found;
+}
+
+// The first column of the run of ink in rows [y0, y1) that reaches left from
+// column `from` with no gap of `gap` empty columns.
+int InkRunStart(const hl::Frame& f, int from, int y0, int y1, int gap) {
+  int start = from, empty = 0;
+  for (int x = from; x >= 0 && empty < gap; --x) {
+    if (Ink(f, x, y0, x + 1, y1) > 0) {
+      start = x;
+      empty = 0;
+    } else {
+      ++empty;
+    }
+  }
+  return start;
+}
+
 const Rgb kLitPlate{Light(kPlate.r, kPlate.r, 0.3), Light(kPlate.g, kPlate.g, 0.3), Light(kPlate.b, kPlate.b, 0.3)};
 
 class TitleTest : public ScreenTest {
@@ -69,6 +128,27 @@ TEST_F(TitleTest, FirstFrameShowsOnlyThePlatesAndLabels) {
   for (int y = 130; y < 165; ++y)
     for (int x = 300; x < 500; ++x) black += R(f.Pixel(x, y)) < 40;
   EXPECT_GT(black, 100);
+  // Each plate against the plate with its label rendered where it belongs:
+  // centred on x 400 (half its width, truncated), 30 pixels below the top.
+  struct Plate {
+    const char* label;
+    int top;
+  };
+  for (const Plate& plate : {Plate{"Spiel starten", 100}, Plate{"Raus hier", 400}}) {
+    SCOPED_TRACE(plate.label);
+    Clear();
+    SetColor(kPlate.r, kPlate.g, kPlate.b);
+    DrawRect(300, static_cast<float>(plate.top), 200, 100);
+    SetColor(0, 0, 0);
+    SetImageFont(FontBig);
+    DrawText(plate.label, static_cast<float>(400 - TextWidth(plate.label) / 2), static_cast<float>(plate.top + 30));
+    SetColor(255, 255, 255);
+    int differing = 0;
+    for (int y = plate.top; y < plate.top + 100; ++y)
+      for (int x = 300; x < 500; ++x) differing += f.Pixel(x, y) != BackBufferPixel(x, y);
+    Clear();
+    EXPECT_EQ(differing, 0);
+  }
 }
 
 TEST_F(TitleTest, CreditsScrollInAndTheirMirrorImageMatches) {
@@ -101,6 +181,78 @@ TEST_F(TitleTest, CreditsScrollInAndTheirMirrorImageMatches) {
     EXPECT_NEAR(up, down, 1.0 + 0.06 * up) << "row " << y << " and " << 729 - y;
   }
   EXPECT_GT(total, 300) << "row 1 is visible";
+}
+
+TEST_F(TitleTest, CreditColumnsStandWhereTheirRowHasMoved) {
+  // Frame 520: rows 1, 2 and 3 have advanced 520 times from -50, -100 and
+  // -150, to about 314, 264 and 214, clear of the plates and of every mirror
+  // image. The heading (column 0) begins at 130 - p / 4; column 2 ends at
+  // 680 + p / 4 and, w2 wide, begins at (800 - w2 - 120) + p / 4; column 1
+  // ends 30 + p / 8 before that.
+  const int frame = 520;
+  hl::SetFramesKept(1);
+  hl::SetFrameHook([&](int index) {
+    if (index == frame) throw ProgramExit{-3};
+  });
+  ASSERT_EQ(RunUntilExit([] { TitleMenu(); }), -3);
+  hl::SetFrameHook(nullptr);
+  const hl::Frame f = hl::LastFrame();
+  ASSERT_EQ(f.index, frame);
+
+  struct Row {
+    int index;
+    const char* heading;
+  };
+  const Row rows[] = {
+      {1, "Programmierung und Motive:"},
+      {2, "Grafik, Designberatung und Betatest:"},
+      {3, "Test und Verschönerungstipps:"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.heading);
+    float p = -50.0f * static_cast<float>(row.index);
+    for (int i = 0; i < frame; ++i) {
+      p = p + 0.7f;
+      if (p > 350.0f) p = -20.0f;
+    }
+    ASSERT_GT(p, 205.0f);
+    ASSERT_LT(p, 330.0f);
+    const float a = p / 1000.0f * 2.0f;
+    const int top = static_cast<int>(p) - 2;
+
+    // The heading, whole, over the span of its advances and a little beyond.
+    SetImageFont(FontSmall);
+    const float x0 = 130.0f - p / 4.0f;
+    const int w0 = TextWidth(row.heading);
+    Clear();
+    SetAlpha(a);
+    DrawText(row.heading, x0, p);
+    SetAlpha(1);
+    int differing = 0, ink = 0;
+    for (int y = top; y < top + 34; ++y)
+      for (int x = static_cast<int>(x0) - 3; x < static_cast<int>(x0) + w0 + 4; ++x) {
+        ink += BackBufferPixel(x, y) != kBackground;
+        differing += f.Pixel(x, y) != BackBufferPixel(x, y);
+      }
+    Clear();
+    SetImageFont(FontBig);
+    EXPECT_GT(ink, 100);
+    EXPECT_EQ(differing, 0) << "column 0";
+
+    // Column 2, right-aligned.
+    const float end2 = 680.0f + p / 4.0f;
+    EXPECT_TRUE(CreditEdgeAt(f, Edge::Ends, end2, p, a)) << "column 2 ends at " << end2;
+    // Its width, from the pixel its first glyph's ink starts on (a glyph's ink
+    // starts at most a few pixels right of its pen, or one left of it).
+    const int firstInk = InkRunStart(f, static_cast<int>(end2) + 2, top, top + 34, 20);
+    int w2 = -1;
+    for (int w = static_cast<int>(end2) - firstInk - 2; w <= static_cast<int>(end2) - firstInk + 8 && w2 < 0; ++w)
+      if (CreditEdgeAt(f, Edge::Begins, static_cast<float>(800 - w - 120) + p / 4.0f, p, a)) w2 = w;
+    ASSERT_GT(w2, 0) << "column 2 begins nowhere its width would put it";
+    // Column 1 ends where column 2's width and the row's position put it.
+    const float end1 = static_cast<float>(800 - w2 - 150) + p / 8.0f;
+    EXPECT_TRUE(CreditEdgeAt(f, Edge::Ends, end1, p, a)) << "column 1 ends at " << end1;
+  }
 }
 
 TEST_F(TitleTest, RowsWrapInSinglePrecision) {
