@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "board_fixture.h"
+#include "tests/support/start_values.h"
 
 using namespace boardtest;
 
@@ -11,6 +12,7 @@ namespace {
 class BoardMouse : public ::testing::Test {
  protected:
   void SetUp() override {
+    support::ResetToStartValues();
     StartPlayScreen();
     MakeBoard(12);
     // Misplaced: (0, 1) <-> (5, 5) and (3, 3) <-> (4, 4); every other piece is in place.
@@ -282,9 +284,11 @@ TEST_F(BoardMouse, ScaleFollowsTheSineOfHalfTheTimeLeft) {
   EXPECT_TRUE(BoardIntact());
 }
 
+using BoardMouseLarge = support::StartValuesTest;
+
 // With 128-pixel pieces the truncation of r / 2 shows: at 1 ms left the
 // angle is 0 degrees, at 359 ms left 179 degrees.
-TEST(BoardMouseLarge, ScaleTakesWholeDegrees) {
+TEST_F(BoardMouseLarge, ScaleTakesWholeDegrees) {
   StartPlayScreen();
   MakeBoard(4);
   ExchangeCells(1, 1, 2, 2);

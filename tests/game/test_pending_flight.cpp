@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "board_fixture.h"
+#include "tests/support/start_values.h"
 
 using namespace boardtest;
 
@@ -26,6 +27,7 @@ bool SameIds(const Grid2D<int32_t>& ids) {
 class PendingFlight : public ::testing::Test {
  protected:
   void SetUp() override {
+    support::ResetToStartValues();
     StartPlayScreen();
     MakeBoard(12);
     ExchangeCells(3, 3, 4, 4);
