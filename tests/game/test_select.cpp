@@ -166,7 +166,6 @@ TEST_F(SelectTest, CaptionNamesThePositionAndWrapsOneFrameLater) {
 TEST_F(SelectTest, StepLockRefusesRequestsSilentlyAndForgetsThem) {
   hl::SetFramesKept(80);
   MakeCatalogue(4);
-  std::vector<int> centreSoundFrames;
   PressAfterFrame(0, KEY_LEFT);              // taken in frame 1
   PressAfterFrame(3, KEY_LEFT);              // refused
   hl::AtFrame(6, hl::WheelEv(1));            // refused

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,22 +34,31 @@ std::string ReadText(const std::filesystem::path& path) {
   return text.str();
 }
 
+// The name an "extern T name;" or "extern T name[];" line declares, or "".
+std::string DeclaredName(const std::string& line) {
+  if (line.rfind("extern ", 0) != 0) return "";
+  std::string declaration = line.substr(0, line.find(';'));
+  if (declaration.size() > 2 && declaration.compare(declaration.size() - 2, 2, "[]") == 0)
+    declaration.resize(declaration.size() - 2);
+  const size_t start = declaration.find_last_not_of(
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
+  return declaration.substr(start + 1);
+}
+
 TEST_F(StartValues, CoverEveryGlobalTheGameDeclares) {
   const std::string reset = ReadText(support::SourceDir() / "tests" / "support" / "start_values.cpp");
   ASSERT_FALSE(reset.empty());
-  const std::regex declaration(R"(^extern\s+([^;(]*[^\w;(])(\w+)\s*(\[\])?\s*;)");
   int globals = 0;
   for (const auto& entry : std::filesystem::directory_iterator(support::SourceDir() / "game")) {
     if (entry.path().extension() != ".h") continue;
     std::ifstream in(entry.path());
     std::string line;
-    std::smatch m;
     while (std::getline(in, line)) {
-      if (!std::regex_search(line, m, declaration)) continue;
-      if (m[1].str().find("const ") != std::string::npos) continue;  // nothing to put back
+      const std::string name = DeclaredName(line);
+      if (name.empty() || line.rfind("extern const ", 0) == 0) continue;  // constants stay as they are
       ++globals;
-      EXPECT_NE(reset.find("X(" + m[2].str() + ")"), std::string::npos)
-          << entry.path().filename() << " declares " << m[2] << ", which the reset leaves as it finds it";
+      EXPECT_NE(reset.find("X(" + name + ")"), std::string::npos)
+          << entry.path().filename() << " declares " << name << ", which the reset leaves as it finds it";
     }
   }
   EXPECT_GT(globals, 50) << "the declarations were not found";
