@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/testing_hooks.h"
 
 namespace platform {
 
@@ -92,5 +93,9 @@ bool ReadSource(const std::string& source, std::vector<uint8_t>& out) {
   }
   return ReadFile(source, out);
 }
+
+namespace testing {
+void ClearAssetRegistry() { Registry().clear(); }
+}  // namespace testing
 
 }  // namespace platform

@@ -19,6 +19,7 @@
 
 #include "core_internal.h"
 #include "platform.h"
+#include "testing_hooks.h"
 
 namespace platform {
 
@@ -427,6 +428,15 @@ void DrawImageFrame(const Image& image, int frame, double x, double y) {
 }
 
 }  // namespace detail
+
+namespace testing {
+void ResetCanvas() {
+  g_state = State{};
+  std::fill(g_buffer, g_buffer + W * H, 0u);
+  g_cleanPixel = 0;
+  g_dirty = Box{};
+}
+}  // namespace testing
 
 // ---------------------------------------------------------------- state
 

@@ -11,6 +11,7 @@
 #include "backend.h"
 #include "core_internal.h"
 #include "platform.h"
+#include "testing_hooks.h"
 
 namespace platform {
 
@@ -132,5 +133,9 @@ double Rnd(double lo, double hi) {
     if (r < hi) return r;  // rounding can reach hi; draw again
   }
 }
+
+namespace testing {
+void ResetRandom() { g_rng = Pcg32{}; }
+}  // namespace testing
 
 }  // namespace platform

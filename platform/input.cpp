@@ -5,6 +5,7 @@
 #include "backend.h"
 #include "core_internal.h"
 #include "platform.h"
+#include "testing_hooks.h"
 
 namespace platform {
 
@@ -144,5 +145,12 @@ void FlushInput() {
   detail::DrainEvents();
   detail::ResetInputState();
 }
+
+namespace testing {
+void ResetInput() {
+  g_in = InputState{};
+  g_lastDrainMs = 0;
+}
+}  // namespace testing
 
 }  // namespace platform

@@ -3,7 +3,9 @@
 
 #include "backend.h"
 #include "core_internal.h"
+#include "headless.h"
 #include "platform.h"
+#include "testing_hooks.h"
 
 namespace platform {
 
@@ -38,5 +40,20 @@ bool OpenWindow(int width, int height, bool windowed, int hertz) {
 void HideMouse() { backend::Current().HideCursor(); }
 
 void Present() { backend::Current().Present(BackBuffer(), kBackBufferWidth, kBackBufferHeight); }
+
+namespace testing {
+void ResetToProgramStart() {
+  backend::SetBackend(nullptr);  // the default: headless
+  headless::Reset();
+  ClearAssetRegistry();
+  ResetInput();
+  ResetCanvas();
+  SetImageFont(nullptr);
+  g_title.clear();
+  ResetRandom();
+  ResetMixer();
+  SetJpegWriteFailAfter(-1);
+}
+}  // namespace testing
 
 }  // namespace platform

@@ -14,6 +14,7 @@
 
 #include "backend.h"
 #include "platform.h"
+#include "testing_hooks.h"
 
 namespace platform {
 
@@ -227,5 +228,14 @@ void MixAudio(int16_t* out, int frames) {
 }
 
 }  // namespace backend
+
+namespace testing {
+void ResetMixer() {
+  std::lock_guard<std::mutex> mixLock(g_mixMutex);
+  g_voices.clear();
+  std::lock_guard<std::mutex> lock(g_handMutex);
+  g_handOver.clear();
+}
+}  // namespace testing
 
 }  // namespace platform

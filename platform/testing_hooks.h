@@ -10,4 +10,18 @@ namespace platform::testing {
 // switches the failure off.
 void SetJpegWriteFailAfter(int64_t bytes);
 
+// Puts the layer back as a fresh process finds it, so that a test run in one
+// process with others sees nothing of them: no asset registered, input,
+// drawing state, back buffer, font choice, window title, random sequence and
+// mixer as at program start, the headless backend in use with its clock at 0
+// and nothing scripted, and no simulated JPEG failure.
+void ResetToProgramStart();
+
+// The parts of ResetToProgramStart kept in the files that own the state.
+void ClearAssetRegistry();
+void ResetInput();
+void ResetCanvas();
+void ResetRandom();
+void ResetMixer();
+
 }  // namespace platform::testing

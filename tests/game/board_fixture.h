@@ -112,19 +112,13 @@ inline void StartPlayScreen() {
   platform::SetScale(1, 1);
 }
 
-// The selection screen's board construction for grid size n, unshuffled.
+// A board of grid size n cut from the test picture by the selection's own
+// construction, unshuffled.
 inline void MakeBoard(int n) {
   PiecesX = n;
   PiecesY = n;
-  PieceSize = static_cast<uint16_t>(512 / n);
-  PieceGap = n > 27 ? 2 : 3;
-  PieceCount = static_cast<uint16_t>(n * n);
-  PieceImg = Grid2D<platform::TImage>(n, n);
-  SolutionID = Grid2D<int32_t>(n, n);
-  CurrentID = Grid2D<int32_t>(n, n);
-  OriginalImg = Grid2D<platform::TImage>(n, n);
   SelectedMotive = TestPicture(n);
-  CutPieces();
+  BuildBoard();
 }
 
 struct FrameOptions {

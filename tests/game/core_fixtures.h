@@ -62,19 +62,13 @@ inline void StandingState() {
   platform::SetScale(1, 1);
 }
 
-// A new board of n x n cut from the picture, as a confirmed selection makes it.
+// A new board of n x n cut from the picture by the selection's own
+// construction, as the grid-size slider and a confirmation leave it.
 inline void BuildTestBoard(int n, const platform::TImage& picture) {
   PiecesX = n;
   PiecesY = n;
-  PieceSize = static_cast<uint16_t>(512 / n);
-  PieceGap = n > 27 ? 2 : 3;
-  PieceImg = Grid2D<platform::TImage>(n, n);
-  SolutionID = Grid2D<int32_t>(n, n);
-  CurrentID = Grid2D<int32_t>(n, n);
-  OriginalImg = Grid2D<platform::TImage>(n, n);
   SelectedMotive = picture;
-  CutPieces();
-  PieceCount = static_cast<uint16_t>(n * n);
+  BuildBoard();
 }
 
 }  // namespace core_test

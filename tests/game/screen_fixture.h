@@ -20,6 +20,7 @@
 #include "game/select.h"
 #include "game/startup.h"
 #include "scenario.h"
+#include "tests/support/start_values.h"
 
 namespace screens {
 
@@ -132,6 +133,7 @@ class MidFrameBackend final : public backend::Backend {
 class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    support::ResetToStartValues();
     hl::Install();
     hl::SetNow(1000);
     StartPlatform();

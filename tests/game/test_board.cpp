@@ -13,6 +13,7 @@
 #include "game/startup.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "tests/support/start_values.h"
 
 using namespace core_test;
 namespace hl = platform::headless;
@@ -22,6 +23,7 @@ namespace {
 class Board : public ::testing::Test {
  protected:
   void SetUp() override {
+    support::ResetToStartValues();
     hl::Install();
     platform::StartPlatform();
     ASSERT_TRUE(platform::OpenWindow(800, 600, true, 60));

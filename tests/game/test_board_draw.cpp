@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "board_fixture.h"
+#include "tests/support/start_values.h"
 
 using namespace boardtest;
 
@@ -18,6 +19,7 @@ uint32_t Lit(uint32_t rgb, int light, int green) {
 class BoardDraw : public ::testing::Test {
  protected:
   void SetUp() override {
+    support::ResetToStartValues();
     StartPlayScreen();
     MakeBoard(12);
     StartTime = 0;
@@ -143,7 +145,9 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-TEST(RoundClock, TextTable) {
+using RoundClock = support::StartValuesTest;
+
+TEST_F(RoundClock, TextTable) {
   struct Case {
     int ms;
     const char* text;

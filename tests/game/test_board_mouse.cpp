@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "board_fixture.h"
+#include "tests/support/start_values.h"
 
 using namespace boardtest;
 
@@ -11,6 +12,7 @@ namespace {
 class BoardMouse : public ::testing::Test {
  protected:
   void SetUp() override {
+    support::ResetToStartValues();
     StartPlayScreen();
     MakeBoard(12);
     // Misplaced: (0, 1) <-> (5, 5) and (3, 3) <-> (4, 4); every other piece is in place.
@@ -75,12 +77,18 @@ INSTANTIATE_TEST_SUITE_P(
                       TableCase{"TopMarginHeld", true, 300, 3, true, false, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(BoardMouse, PutBackClearsTheRoundState) {
+// What the put-back does to a pending solve request shows only in whole play
+// frames with the side panel (BoardPanel); here the round is in play throughout.
+TEST_F(BoardMouse, PutBackDropsThePickAndLeavesThePieceInItsCell) {
   ClickCell(3, 3);
+  ASSERT_EQ(Picked, 1);
   ClickFrame(700, 580);
+  EXPECT_EQ(MHit, 0) << "the click is taken";
   EXPECT_EQ(Picked, 0);
-  EXPECT_EQ(GameState, 0);
+  EXPECT_EQ(PickID, -1);
+  EXPECT_EQ(SwapState, 0);
   EXPECT_EQ(CurrentID(3, 3), SolutionID(4, 4)) << "the piece never left its cell";
+  EXPECT_EQ(CurrentID(4, 4), SolutionID(3, 3));
 }
 
 TEST_F(BoardMouse, LockedPiecesByLevel) {
@@ -315,9 +323,11 @@ TEST_F(BoardMouse, ScaleFollowsTheSineOfHalfTheTimeLeft) {
   EXPECT_TRUE(BoardIntact());
 }
 
+using BoardMouseLarge = support::StartValuesTest;
+
 // With 128-pixel pieces the truncation of r / 2 shows: at 1 ms left the
 // angle is 0 degrees, at 359 ms left 179 degrees.
-TEST(BoardMouseLarge, ScaleTakesWholeDegrees) {
+TEST_F(BoardMouseLarge, ScaleTakesWholeDegrees) {
   StartPlayScreen();
   MakeBoard(4);
   ExchangeCells(1, 1, 2, 2);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board_fixture.h"
+#include "tests/support/start_values.h"
 
 using namespace boardtest;
 
@@ -26,6 +27,7 @@ void ClickCell(int x, int y) { ClickFrame(CentreX(x), CentreY(y)); }
 class BoardPanel : public ::testing::Test {
  protected:
   void SetUp() override {
+    support::ResetToStartValues();
     StartPlayScreen();
     MakeBoard(12);
     ExchangeCells(3, 3, 4, 4);

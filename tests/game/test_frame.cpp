@@ -11,6 +11,7 @@
 #include "game/startup.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "tests/support/start_values.h"
 
 namespace hl = platform::headless;
 
@@ -21,6 +22,7 @@ const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 class Frame : public ::testing::Test {
  protected:
   void SetUp() override {
+    support::ResetToStartValues();
     hl::Install();
     platform::StartPlatform();
     ASSERT_TRUE(platform::OpenWindow(800, 600, true, 60));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "board_fixture.h"
+#include "tests/support/start_values.h"
 
 using namespace boardtest;
 
@@ -18,7 +19,9 @@ std::pair<int, int> ShownPiece(int x, int y) {
 
 void Frame() { ASSERT_FALSE(PlayFrame()); }
 
-TEST(FullGame, ShuffledFourByFourPlayedToTheWin) {
+using FullGame = support::StartValuesTest;
+
+TEST_F(FullGame, ShuffledFourByFourPlayedToTheWin) {
   StartPlayScreen();
   MakeBoard(4);
   platform::SeedRnd(20240611);

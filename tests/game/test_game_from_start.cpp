@@ -7,6 +7,7 @@
 #include "board_fixture.h"
 #include "game/motives.h"
 #include "picture_fixtures.h"
+#include "tests/support/start_values.h"
 
 using namespace boardtest;
 
@@ -60,7 +61,9 @@ class Player {
 
 }  // namespace
 
-TEST(GameFromStart, FromTheTitleMenuToGewonnen) {
+using GameFromStart = support::StartValuesTest;
+
+TEST_F(GameFromStart, FromTheTitleMenuToGewonnen) {
   fixtures::TempDir dir;
   std::filesystem::create_directory("Motives");
   fixtures::WriteJpeg("Motives/Strand.jpg", 640, 480, fixtures::Pattern);

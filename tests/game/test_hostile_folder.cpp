@@ -22,6 +22,7 @@
 #include "picture_fixtures.h"
 #include "platform/headless.h"
 #include "scenario.h"
+#include "tests/support/start_values.h"
 
 namespace {
 
@@ -195,7 +196,9 @@ Entry Link(const std::string& name, const std::string& to, int w = 0, int h = 0)
   return Entry{name, {}, to, 0777, false, w, h};
 }
 
-TEST(HostileFolder, StartUpTakesTheReadablePicturesAndDamagesNothing) {
+using HostileFolder = support::StartValuesTest;
+
+TEST_F(HostileFolder, StartUpTakesTheReadablePicturesAndDamagesNothing) {
   fixtures::TempDir dir;
   fs::create_directory("Motives");
   fs::create_directory("outside");
@@ -329,7 +332,7 @@ TEST(HostileFolder, StartUpTakesTheReadablePicturesAndDamagesNothing) {
 
 // Without a usable picture folder the start-up still reaches the title
 // menu, with an empty catalogue, and both ways out of it end the program.
-TEST(HostileFolder, NoUsableFolderStillReachesTheTitleMenu) {
+TEST_F(HostileFolder, NoUsableFolderStillReachesTheTitleMenu) {
   enum Setup { kMissing, kFile, kEmpty };
   for (Setup setup : {kMissing, kFile, kEmpty}) {
     for (bool byClick : {false, true}) {

@@ -1,16 +1,17 @@
 // The game talks to the platform only: no SDL header may appear in game/.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-TEST(Layering, GameNeverIncludesSdl) {
-  const char* root = std::getenv("TESSARO_SOURCE_DIR");
-  ASSERT_NE(root, nullptr);
+#include "tests/support/start_values.h"
+
+using Layering = support::StartValuesTest;
+
+TEST_F(Layering, GameNeverIncludesSdl) {
   int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(root) / "game")) {
+  for (const auto& entry : std::filesystem::directory_iterator(support::SourceDir() / "game")) {
     std::ifstream in(entry.path());
     std::string line;
     while (std::getline(in, line)) {

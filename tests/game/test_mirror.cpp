@@ -8,6 +8,7 @@
 
 #include "game/motives.h"
 #include "picture_fixtures.h"
+#include "tests/support/start_values.h"
 
 namespace {
 
@@ -73,7 +74,9 @@ int SingleFade(int y, int rows) {
   return ExactFade(y, rows) - (it != kLower.end() && it->second.count(y) ? 1 : 0);
 }
 
-TEST(MakeMirror, SquarePictureGivesItsBottomSeventhFlipped) {
+using Reflection = support::StartValuesTest;
+
+TEST_F(Reflection, SquarePictureGivesItsBottomSeventhFlipped) {
   OpenGameWindow();
   const pf::TImage picture = MakePicture(512, 512, Pattern);
   const std::vector<uint8_t> before = PixelsOf(picture);
@@ -92,7 +95,7 @@ TEST(MakeMirror, SquarePictureGivesItsBottomSeventhFlipped) {
   EXPECT_TRUE(BackBufferIsClear());
 }
 
-TEST(MakeMirror, ArrowButtonFadeShowsSinglePrecision) {
+TEST_F(Reflection, ArrowButtonFadeShowsSinglePrecision) {
   OpenGameWindow();
   const pf::TImage arrow = MakePicture(120, 50, Pattern);
 
@@ -107,7 +110,7 @@ TEST(MakeMirror, ArrowButtonFadeShowsSinglePrecision) {
   EXPECT_EQ(AlphaOf(mirror, 0, 49), 1);
 }
 
-TEST(MakeMirror, LastRowFadesToOneBelowEightyRowsAndToZeroFrom) {
+TEST_F(Reflection, LastRowFadesToOneBelowEightyRowsAndToZeroFrom) {
   OpenGameWindow();
   // Reflected whole (at most 100 tall) and as strips of 7 * H rows.
   for (int rows = 40; rows <= 100; ++rows) {
@@ -124,7 +127,7 @@ TEST(MakeMirror, LastRowFadesToOneBelowEightyRowsAndToZeroFrom) {
   EXPECT_EQ(AlphaOf(MakeMirror(MakePicture(3, 39, Pattern)), 1, 38), 2);
 }
 
-TEST(MakeMirror, HundredRowsAreReflectedWholeAndHundredOneGiveFourteen) {
+TEST_F(Reflection, HundredRowsAreReflectedWholeAndHundredOneGiveFourteen) {
   OpenGameWindow();
   const pf::TImage tall = MakePicture(64, 101, Pattern);
   const std::vector<uint8_t> tallBefore = PixelsOf(tall);
@@ -140,7 +143,7 @@ TEST(MakeMirror, HundredRowsAreReflectedWholeAndHundredOneGiveFourteen) {
   EXPECT_TRUE(BackBufferIsClear());
 }
 
-TEST(MakeMirror, ArrowsKeepTheirFullyTransparentPixels) {
+TEST_F(Reflection, ArrowsKeepTheirFullyTransparentPixels) {
   OpenGameWindow();
   // Columns by alpha: 0, 1, 127, 128, 254, 255.
   const int alphas[6] = {0, 1, 127, 128, 254, 255};
@@ -163,7 +166,7 @@ TEST(MakeMirror, ArrowsKeepTheirFullyTransparentPixels) {
   }
 }
 
-TEST(MakeMirror, TransparentPartsOfATallPictureShowBlack) {
+TEST_F(Reflection, TransparentPartsOfATallPictureShowBlack) {
   OpenGameWindow();
   // 140 tall: the strip is the bottom 20 rows. Its columns by alpha; column
   // 6 is opaque magenta, the mask colour.
@@ -193,7 +196,7 @@ TEST(MakeMirror, TransparentPartsOfATallPictureShowBlack) {
   EXPECT_TRUE(BackBufferIsClear());
 }
 
-TEST(MakeMirror, PicturesLargerThanTheBackBufferAreReflectedWhole) {
+TEST_F(Reflection, PicturesLargerThanTheBackBufferAreReflectedWhole) {
   OpenGameWindow();
   // Taller than the back buffer: the bottom rows still reach the reflection.
   const pf::TImage tall = MakePicture(300, 700, Pattern);

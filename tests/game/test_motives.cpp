@@ -6,13 +6,16 @@
 
 #include "game/motives.h"
 #include "picture_fixtures.h"
+#include "tests/support/start_values.h"
 
 namespace {
 
 using namespace fixtures;
 namespace pf = platform;
 
-TEST(PictureFileRule, AcceptsByTheLastFourCharacters) {
+using PictureFileRule = support::StartValuesTest;
+
+TEST_F(PictureFileRule, AcceptsByTheLastFourCharacters) {
   const struct {
     const char* name;
     bool accepted;
@@ -35,7 +38,9 @@ std::vector<std::string> CatalogueNames() {
   return names;
 }
 
-TEST(Catalogue, OneRecordPerReadablePictureInListingOrder) {
+using Catalogue = support::StartValuesTest;
+
+TEST_F(Catalogue, OneRecordPerReadablePictureInListingOrder) {
   TempDir dir;
   OpenGameWindow();
   fs::create_directory("Motives");
@@ -87,7 +92,7 @@ TEST(Catalogue, OneRecordPerReadablePictureInListingOrder) {
   EXPECT_EQ(Motive, MotiveList->back());
 }
 
-TEST(Catalogue, FieldsAndFactors) {
+TEST_F(Catalogue, FieldsAndFactors) {
   TempDir dir;
   OpenGameWindow();
   fs::create_directory("Motives");
@@ -118,7 +123,7 @@ TEST(Catalogue, FieldsAndFactors) {
   }
 }
 
-TEST(Catalogue, RestoresTheDirectoryAndLeavesTheBackBufferCleared) {
+TEST_F(Catalogue, RestoresTheDirectoryAndLeavesTheBackBufferCleared) {
   TempDir dir;
   OpenGameWindow();
   fs::create_directory("Motives");
@@ -137,7 +142,7 @@ TEST(Catalogue, RestoresTheDirectoryAndLeavesTheBackBufferCleared) {
   EXPECT_TRUE(std::all_of(buffer, buffer + 800 * 600, [](uint32_t p) { return p == 0; }));
 }
 
-TEST(Catalogue, FolderBehindALinkStillReturnsHome) {
+TEST_F(Catalogue, FolderBehindALinkStillReturnsHome) {
   TempDir dir;
   OpenGameWindow();
   fs::create_directories("elsewhere/pictures");
@@ -153,7 +158,7 @@ TEST(Catalogue, FolderBehindALinkStillReturnsHome) {
   EXPECT_EQ(pf::CurrentDir(), before);
 }
 
-TEST(Catalogue, EmptyWhenTheFolderIsMissing) {
+TEST_F(Catalogue, EmptyWhenTheFolderIsMissing) {
   TempDir dir;
   OpenGameWindow();
   const std::string before = pf::CurrentDir();
@@ -174,7 +179,7 @@ TEST(Catalogue, EmptyWhenTheFolderIsMissing) {
   EXPECT_EQ(pf::CurrentDir(), before);
 }
 
-TEST(Catalogue, EmptyWhenNoPictureIsReadable) {
+TEST_F(Catalogue, EmptyWhenNoPictureIsReadable) {
   TempDir dir;
   OpenGameWindow();
   fs::create_directory("Motives");

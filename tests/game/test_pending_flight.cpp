@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "board_fixture.h"
+#include "tests/support/start_values.h"
 
 using namespace boardtest;
 
@@ -26,6 +27,7 @@ bool SameIds(const Grid2D<int32_t>& ids) {
 class PendingFlight : public ::testing::Test {
  protected:
   void SetUp() override {
+    support::ResetToStartValues();
     StartPlayScreen();
     MakeBoard(12);
     ExchangeCells(3, 3, 4, 4);
@@ -77,7 +79,9 @@ TEST_F(PendingFlight, SolveThenReshuffle) {
 }
 
 // The board reshuffled under a flight whose pick still names the piece: it
-// may land only where that piece still lies.
+// may land only where that piece still lies. No button leads here ("Neu
+// mischen" drops the pick first, as the next test plays it); this holds the
+// flight to its own check of the board.
 TEST_F(PendingFlight, ReshuffleUnderTheFlight) {
   for (int seed = 1; seed <= 12; ++seed) {
     SCOPED_TRACE(seed);
@@ -99,6 +103,41 @@ TEST_F(PendingFlight, ReshuffleUnderTheFlight) {
     EXPECT_TRUE(BoardIntact());
     EXPECT_EQ(PickID, -1);
   }
+}
+
+// The buttons' way: "Auflösen" at any moment of the flight drops the pick and
+// ends the flight in that frame, so "Neu mischen" afterwards meets none.
+TEST_F(PendingFlight, SolveAndReshuffleButtonsAtAnyMomentOfTheFlight) {
+  const FrameOptions panel{.sidePanel = true};
+  for (int inAir : {0, 1, 12, 23}) {
+    SCOPED_TRACE(inAir);
+    MakeBoard(12);
+    ExchangeCells(3, 3, 4, 4);
+    GameState = 0;
+    StartFlight(3, 3, 4, 4, panel);
+    Frames(inAir, panel);
+    ASSERT_EQ(SwapState, 2) << "still in the air";
+    ClickFrame(700, 300, panel);  // "Auflösen"
+    EXPECT_EQ(GameState, 3);
+    EXPECT_EQ(PickID, -1);
+    EXPECT_EQ(SwapState, 0);
+    Frames(40, panel);
+    EXPECT_EQ(GameState, 2);
+    EXPECT_EQ(SwapCount, 0);
+    EXPECT_TRUE(BoardIntact());
+
+    ClickFrame(700, 300, panel);  // "Neu mischen"
+    EXPECT_EQ(GameState, 4);
+    Frame(panel);
+    EXPECT_EQ(GameState, 0);
+    const Grid2D<int32_t> shuffled = CopyIds();
+    Frames(40, panel);
+    EXPECT_EQ(SwapCount, 0) << "no late landing";
+    EXPECT_TRUE(SameIds(shuffled));
+    EXPECT_TRUE(BoardIntact());
+  }
+  EXPECT_EQ(hl::CountSounds("bell"), 4);
+  EXPECT_EQ(hl::CountSounds("shuffle"), 4);
 }
 
 TEST_F(PendingFlight, NewSmallerBoardUnderTheFlight) {

@@ -11,6 +11,7 @@
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "scenario.h"
+#include "tests/support/start_values.h"
 
 using namespace core_test;
 namespace hl = platform::headless;
@@ -32,6 +33,7 @@ uint32_t PreviewPixel(int x, int y) {
 class PlayLoop : public ::testing::Test {
  protected:
   void SetUp() override {
+    support::ResetToStartValues();
     hl::Install();
     platform::StartPlatform();
     ASSERT_TRUE(platform::OpenWindow(800, 600, true, 60));

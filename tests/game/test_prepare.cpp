@@ -10,6 +10,7 @@
 #include "game/prepare.h"
 #include "picture_fixtures.h"
 #include "platform/testing_hooks.h"
+#include "tests/support/start_values.h"
 
 namespace {
 
@@ -97,7 +98,9 @@ struct RuleFolder {
   bool Rewritten(const std::string& name) const { return Inode("Motives/" + name) != inodes.at(name); }
 };
 
-TEST(Prepare, RewritesExactlyWhatTheRuleSays) {
+using Prepare = support::StartValuesTest;
+
+TEST_F(Prepare, RewritesExactlyWhatTheRuleSays) {
   TempDir dir;
   RuleFolder folder;
   const std::string before = pf::CurrentDir();
@@ -146,7 +149,7 @@ TEST(Prepare, RewritesExactlyWhatTheRuleSays) {
   }
 }
 
-TEST(Prepare, NamesAsLongAsTheFolderAllowsAreRewritten) {
+TEST_F(Prepare, NamesAsLongAsTheFolderAllowsAreRewritten) {
   TempDir dir;
   fs::create_directory("Motives");
   const long nameMax = pathconf("Motives", _PC_NAME_MAX);
@@ -163,7 +166,7 @@ TEST(Prepare, NamesAsLongAsTheFolderAllowsAreRewritten) {
   EXPECT_EQ(Entries("Motives"), (std::set<std::string>{longest, puzzle}));
 }
 
-TEST(Prepare, UnreadableFilesStayAsTheyAreAndThePassGoesOn) {
+TEST_F(Prepare, UnreadableFilesStayAsTheyAreAndThePassGoesOn) {
   TempDir dir;
   fs::create_directory("Motives");
   // Interleaved, so that whatever the listing order, good pictures follow bad ones.
@@ -208,7 +211,7 @@ TEST(Prepare, UnreadableFilesStayAsTheyAreAndThePassGoesOn) {
   EXPECT_EQ(Entries("Motives"), names);
 }
 
-TEST(Prepare, LinksAreNeverFollowed) {
+TEST_F(Prepare, LinksAreNeverFollowed) {
   TempDir dir;
   fs::create_directories("outside");
   fs::create_directory("Motives");
@@ -251,7 +254,7 @@ TEST(Prepare, LinksAreNeverFollowed) {
                                                        "sibling.jpg"}));
 }
 
-TEST(Prepare, WriteProtectedPictureKeepsItsBytes) {
+TEST_F(Prepare, WriteProtectedPictureKeepsItsBytes) {
   TempDir dir;
   fs::create_directory("Motives");
   WriteJpeg("Motives/locked.jpg", 1024, 768, QuadrantsOf(1024, 768));
@@ -280,7 +283,7 @@ TEST(Prepare, WriteProtectedPictureKeepsItsBytes) {
   }
 }
 
-TEST(Prepare, InterruptedRewriteKeepsTheOriginal) {
+TEST_F(Prepare, InterruptedRewriteKeepsTheOriginal) {
   TempDir dir;
   fs::create_directory("Motives");
   WriteJpeg("Motives/beach.jpg", 1024, 768, QuadrantsOf(1024, 768));
@@ -322,7 +325,7 @@ bool RunUnprivileged(const std::function<void()>& body) {
   return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-TEST(Prepare, FolderThatCannotBeEnteredIsLeftAlone) {
+TEST_F(Prepare, FolderThatCannotBeEnteredIsLeftAlone) {
   TempDir dir;
   fs::create_directory("Motives");
   WriteJpeg("Motives/beach.jpg", 1024, 768, QuadrantsOf(1024, 768));
@@ -348,7 +351,7 @@ TEST(Prepare, FolderThatCannotBeEnteredIsLeftAlone) {
   EXPECT_EQ(Entries("."), (std::set<std::string>{"Motives", "beach.jpg"}));
 }
 
-TEST(Prepare, NothingHappensWithoutTheFolder) {
+TEST_F(Prepare, NothingHappensWithoutTheFolder) {
   TempDir dir;
   WriteJpeg("beach.jpg", 1024, 768, QuadrantsOf(1024, 768));  // beside it, not in it
   const std::vector<uint8_t> bytes = ReadBytes("beach.jpg");

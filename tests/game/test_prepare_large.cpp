@@ -4,6 +4,7 @@
 
 #include "game/prepare.h"
 #include "picture_fixtures.h"
+#include "tests/support/start_values.h"
 
 namespace {
 
@@ -26,7 +27,9 @@ bool Near(uint32_t a, uint32_t b, int tolerance = 24) {
   return true;
 }
 
-TEST(PrepareLarge, LargePicturesBecomeTheWholePictureAt512) {
+using PrepareLarge = support::StartValuesTest;
+
+TEST_F(PrepareLarge, LargePicturesBecomeTheWholePictureAt512) {
   TempDir dir;
   fs::create_directory("Motives");
   const struct {

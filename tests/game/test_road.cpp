@@ -13,6 +13,7 @@
 #include "game/startup.h"
 #include "picture_fixtures.h"
 #include "scenario.h"
+#include "tests/support/start_values.h"
 
 namespace {
 
@@ -28,7 +29,9 @@ uint32_t BlockColour(int bx, int by) {
   return static_cast<uint32_t>(30 + 60 * bx) << 16 | static_cast<uint32_t>(30 + 60 * by) << 8 | 150u;
 }
 
-TEST(WholeRoad, StartUpTitleSelectionAndAShuffledFourByFour) {
+using WholeRoad = support::StartValuesTest;
+
+TEST_F(WholeRoad, StartUpTitleSelectionAndAShuffledFourByFour) {
   hl::Install();
   fixtures::TempDir dir;
   fs::create_directory("Motives");

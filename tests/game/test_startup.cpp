@@ -18,6 +18,7 @@
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "scenario.h"
+#include "tests/support/start_values.h"
 
 namespace platform::headless {
 backend::Backend& Instance();  // the headless backend itself, wrapped below
@@ -91,6 +92,7 @@ class Probe final : public platform::backend::Backend {
 class Startup : public ::testing::Test {
  protected:
   void SetUp() override {
+    support::ResetToStartValues();
     hl::Install();
     platform::backend::SetBackend(&probe);
     char pattern[] = "/tmp/tessaro_startup_XXXXXX";

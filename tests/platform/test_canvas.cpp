@@ -6,6 +6,7 @@
 
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "tests/support/start_values.h"
 
 using namespace platform;
 
@@ -44,6 +45,7 @@ uint32_t PatternRgb(int x, int y) { return Pattern(x, y) & 0xFFFFFF; }
 class Canvas : public ::testing::Test {
  protected:
   void SetUp() override {
+    support::ResetToStartValues();
     headless::Install();
     StartPlatform();
     ASSERT_TRUE(OpenWindow(800, 600, true, 60));

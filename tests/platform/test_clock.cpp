@@ -6,6 +6,7 @@
 
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "tests/support/start_values.h"
 
 using namespace platform;
 namespace hl = platform::headless;
@@ -14,6 +15,7 @@ namespace {
 class Clock : public ::testing::Test {
  protected:
   void SetUp() override {
+    support::ResetToStartValues();
     hl::Install();
     StartPlatform();
   }

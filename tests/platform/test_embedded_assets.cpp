@@ -9,6 +9,7 @@
 #include "game/embedded_assets.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "tests/support/start_values.h"
 
 using namespace platform;
 
@@ -51,7 +52,9 @@ bool Black(const Px& p) { return p.a == 255 && p.r < 40 && p.g < 40 && p.b < 40;
 
 }  // namespace
 
-TEST(EmbeddedAssets, TheTenAreListedInStartUpOrderAndNotEmpty) {
+using EmbeddedAssets = support::StartValuesTest;
+
+TEST_F(EmbeddedAssets, TheTenAreListedInStartUpOrderAndNotEmpty) {
   ASSERT_EQ(kEmbeddedAssetCount, 10u);
   for (size_t i = 0; i < kEmbeddedAssetCount; ++i) {
     EXPECT_STREQ(kEmbeddedAssets[i].name, kNames[i]);
@@ -59,7 +62,7 @@ TEST(EmbeddedAssets, TheTenAreListedInStartUpOrderAndNotEmpty) {
   }
 }
 
-TEST(EmbeddedAssets, CursorIsA24BitBitmapWithItsTipAtTheTopLeft) {
+TEST_F(EmbeddedAssets, CursorIsA24BitBitmapWithItsTipAtTheTopLeft) {
   Prepare();
   const uint8_t* data = nullptr;
   size_t size = 0;
@@ -110,7 +113,7 @@ TEST(EmbeddedAssets, CursorIsA24BitBitmapWithItsTipAtTheTopLeft) {
   EXPECT_EQ(At(pm, 9, 9).a, 255);
 }
 
-TEST(EmbeddedAssets, ButtonPlateHasTransparentRoundedCornersAndReadsWellUnderBlack) {
+TEST_F(EmbeddedAssets, ButtonPlateHasTransparentRoundedCornersAndReadsWellUnderBlack) {
   Prepare();
   TImage img = LoadImage("incbin::Archive\\Buttonunbeschriftet.png", AUTO_IMAGE_FLAGS);
   ASSERT_NE(img, nullptr);
@@ -139,7 +142,7 @@ TEST(EmbeddedAssets, ButtonPlateHasTransparentRoundedCornersAndReadsWellUnderBla
   EXPECT_GT(partial, 20);
 }
 
-TEST(EmbeddedAssets, ArrowPlatesShowABlackArrowPointingTheirWay) {
+TEST_F(EmbeddedAssets, ArrowPlatesShowABlackArrowPointingTheirWay) {
   Prepare();
   struct Case {
     const char* source;
@@ -178,7 +181,7 @@ TEST(EmbeddedAssets, ArrowPlatesShowABlackArrowPointingTheirWay) {
   }
 }
 
-TEST(EmbeddedAssets, SoundsDecodeWithTheirChannelsRateAndLength) {
+TEST_F(EmbeddedAssets, SoundsDecodeWithTheirChannelsRateAndLength) {
   Prepare();
   struct Case {
     const char* source;
@@ -206,7 +209,7 @@ TEST(EmbeddedAssets, SoundsDecodeWithTheirChannelsRateAndLength) {
   }
 }
 
-TEST(EmbeddedAssets, DisplayFontHasTheGermanLetters) {
+TEST_F(EmbeddedAssets, DisplayFontHasTheGermanLetters) {
   Prepare();
   for (int size : {30, 20}) {
     TImageFont font = LoadImageFont("incbin::Fonts\\CONTF___.ttf", size, true);

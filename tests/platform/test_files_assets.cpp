@@ -6,11 +6,14 @@
 
 #include "image_fixtures.h"
 #include "platform/platform.h"
+#include "tests/support/start_values.h"
 
 using namespace platform;
 using imgfix::Bytes;
 
-TEST(Files, ReadDirKeepsTheSystemsOrderWithoutDotEntries) {
+using Files = support::StartValuesTest;
+
+TEST_F(Files, ReadDirKeepsTheSystemsOrderWithoutDotEntries) {
   imgfix::TempDir dir;
   for (const char* name : {"notes.txt", "b.png", "c.JPG", "d.jpeg", "zz", "a", ".hidden", "M"})
     imgfix::WriteFile(dir / name, Bytes{1});
@@ -30,7 +33,7 @@ TEST(Files, ReadDirKeepsTheSystemsOrderWithoutDotEntries) {
   EXPECT_EQ(ReadDir(dir.path() + "/"), expected);
 }
 
-TEST(Files, UnreadableDirectoriesListEmpty) {
+TEST_F(Files, UnreadableDirectoriesListEmpty) {
   imgfix::TempDir dir;
   imgfix::WriteFile(dir / "Motives", Bytes{1});
   EXPECT_TRUE(ReadDir(dir / "Motives").empty());     // a file
@@ -39,7 +42,7 @@ TEST(Files, UnreadableDirectoriesListEmpty) {
   EXPECT_TRUE(ReadDir(dir / "empty").empty());
 }
 
-TEST(Files, ChangeDirAndCurrentDir) {
+TEST_F(Files, ChangeDirAndCurrentDir) {
   imgfix::TempDir dir;
   std::filesystem::create_directory(dir / "Motives");
   const std::string start = CurrentDir();
@@ -55,7 +58,7 @@ TEST(Files, ChangeDirAndCurrentDir) {
   ASSERT_TRUE(ChangeDir(start));
 }
 
-TEST(Files, AppDirHoldsTheRunningProgram) {
+TEST_F(Files, AppDirHoldsTheRunningProgram) {
   std::string app = AppDir();
   ASSERT_FALSE(app.empty());
   EXPECT_EQ(app.back() == '/', app == "/");
@@ -68,7 +71,9 @@ TEST(Files, AppDirHoldsTheRunningProgram) {
   ASSERT_TRUE(ChangeDir(start));
 }
 
-TEST(Assets, FirstRegistrationWinsAndNamesAreCaseSensitive) {
+using Assets = support::StartValuesTest;
+
+TEST_F(Assets, FirstRegistrationWinsAndNamesAreCaseSensitive) {
   static const uint8_t first[] = {1, 2, 3};
   static const uint8_t second[] = {9, 9};
   static const uint8_t other[] = {7};
@@ -97,7 +102,7 @@ TEST(Assets, FirstRegistrationWinsAndNamesAreCaseSensitive) {
   EXPECT_FALSE(FindAsset("Archive\\Buttonl.png", &data, &size));
 }
 
-TEST(Assets, ReadSourceReadsFiles) {
+TEST_F(Assets, ReadSourceReadsFiles) {
   imgfix::TempDir dir;
   imgfix::WriteFile(dir / "a.bin", Bytes{5, 6, 7, 0, 8});
   imgfix::WriteFile(dir / "empty", Bytes{});
@@ -114,7 +119,7 @@ TEST(Assets, ReadSourceReadsFiles) {
   EXPECT_EQ(LoadImage(dir / "pipe.jpg"), nullptr);
 }
 
-TEST(Files, NamesThatAreNotUtf8PassThroughUnchanged) {
+TEST_F(Files, NamesThatAreNotUtf8PassThroughUnchanged) {
   imgfix::TempDir dir;
   const std::string name = "caf\xE9\xFF.jpg";  // Latin-1 and a stray byte
   imgfix::WriteFile(dir / name, imgfix::EncodeJPEG(8, 8, 3, imgfix::Gradient(8, 8, 3)));

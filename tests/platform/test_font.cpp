@@ -9,6 +9,7 @@
 
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "tests/support/start_values.h"
 
 using namespace platform;
 
@@ -38,6 +39,7 @@ Box LitBox(int x0 = 0, int y0 = 0, int x1 = 799, int y1 = 599) {
 class Text : public ::testing::Test {
  protected:
   void SetUp() override {
+    support::ResetToStartValues();
     headless::Install();
     StartPlatform();
     ASSERT_TRUE(OpenWindow(800, 600, true, 60));

@@ -3,7 +3,6 @@
 // targets' own checks (under the sanitizers in the sanitizer build).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +12,7 @@
 
 #include "fuzz/fuzz_checks.h"
 #include "image_fixtures.h"
+#include "tests/support/start_values.h"
 
 namespace fs = std::filesystem;
 using imgfix::Bytes;
@@ -30,18 +30,14 @@ const Target kTargets[] = {
     {"sound", fuzzcheck::Sound},
 };
 
-fs::path SourceDir() {
-  const char* root = std::getenv("TESSARO_SOURCE_DIR");
-  return root ? fs::path(root) : fs::path();
-}
-
 fuzzcheck::Outcome Replay(const Target& target, const Bytes& bytes) { return target.check(bytes.data(), bytes.size()); }
 
 }  // namespace
 
-TEST(FuzzRegressions, EveryKeptInputKeepsTheLoadersPromises) {
-  const fs::path root = SourceDir();
-  ASSERT_FALSE(root.empty()) << "TESSARO_SOURCE_DIR is not set (run through ctest)";
+using FuzzRegressions = support::StartValuesTest;
+
+TEST_F(FuzzRegressions, EveryKeptInputKeepsTheLoadersPromises) {
+  const fs::path root = support::SourceDir();
   ASSERT_TRUE(fs::is_directory(root / "tests" / "fuzz" / "regressions"));
   int replayed = 0;
   for (const Target& target : kTargets) {
@@ -65,9 +61,8 @@ TEST(FuzzRegressions, EveryKeptInputKeepsTheLoadersPromises) {
 
 // The checks themselves: good files of each kind load and pass, noise and
 // the other formats do not load.
-TEST(FuzzRegressions, ChecksPassGoodFilesAndRefuseOthers) {
-  const fs::path root = SourceDir();
-  ASSERT_FALSE(root.empty()) << "TESSARO_SOURCE_DIR is not set (run through ctest)";
+TEST_F(FuzzRegressions, ChecksPassGoodFilesAndRefuseOthers) {
+  const fs::path root = support::SourceDir();
   const Bytes png = imgfix::ReadFile((root / "assets" / "Archive" / "ButtonL.png").string());
   const Bytes bmp = imgfix::ReadFile((root / "assets" / "Cursor.bmp").string());
   const Bytes ogg = imgfix::ReadFile((root / "assets" / "Sounds" / "Mouse_click.ogg").string());

@@ -3,11 +3,14 @@
 
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "tests/support/start_values.h"
 
 using namespace platform;
 namespace hl = platform::headless;
 
-TEST(Headless, KeepsTheLatestFramesAndCountsEveryPresent) {
+using Headless = support::StartValuesTest;
+
+TEST_F(Headless, KeepsTheLatestFramesAndCountsEveryPresent) {
   hl::Install();
   StartPlatform();
   ASSERT_TRUE(OpenWindow(800, 600, true, 60));
@@ -27,7 +30,7 @@ TEST(Headless, KeepsTheLatestFramesAndCountsEveryPresent) {
   EXPECT_EQ(Millisecs(), 20);
 }
 
-TEST(Headless, FrameHookAndPresentLimitStopAScreen) {
+TEST_F(Headless, FrameHookAndPresentLimitStopAScreen) {
   hl::Install();
   std::vector<int> seen;
   hl::SetFrameHook([&](int frame) {
@@ -53,7 +56,7 @@ TEST(Headless, FrameHookAndPresentLimitStopAScreen) {
   EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3}));
 }
 
-TEST(Headless, LogsWindowsPointerAndSounds) {
+TEST_F(Headless, LogsWindowsPointerAndSounds) {
   hl::Install();
   StartPlatform();
   SetWindowTitle("Tessaro");
@@ -80,7 +83,7 @@ TEST(Headless, LogsWindowsPointerAndSounds) {
   EXPECT_EQ(hl::CountSounds("fanfar.ogg"), 0);
 }
 
-TEST(Headless, EndProgramThrowsExitCodeZero) {
+TEST_F(Headless, EndProgramThrowsExitCodeZero) {
   hl::Install();
   StartPlatform();
   int code = -5;
@@ -92,7 +95,7 @@ TEST(Headless, EndProgramThrowsExitCodeZero) {
   EXPECT_EQ(code, 0);
 }
 
-TEST(Headless, IsTheDefaultBackend) {
+TEST_F(Headless, IsTheDefaultBackend) {
   // No Install: a fresh process talks to the headless backend.
   hl::Advance(7);
   EXPECT_EQ(Millisecs(), 7);

@@ -8,6 +8,7 @@
 
 #include "image_fixtures.h"
 #include "platform/platform.h"
+#include "tests/support/start_values.h"
 
 using namespace platform;
 using imgfix::Bytes;
@@ -77,7 +78,9 @@ Bytes JpegDeclaring(uint16_t width, uint16_t height, bool progressive, bool arit
 
 }  // namespace
 
-TEST(HostileImages, ZeroByteAndRandomBytes) {
+using HostileImages = support::StartValuesTest;
+
+TEST_F(HostileImages, ZeroByteAndRandomBytes) {
   ExpectUnreadable(Bytes(), "zero bytes");
   std::mt19937 rng(1234);
   for (int round = 0; round < 20; ++round) {
@@ -95,7 +98,7 @@ TEST(HostileImages, ZeroByteAndRandomBytes) {
   }
 }
 
-TEST(HostileImages, TruncatedFilesOfEveryFormat) {
+TEST_F(HostileImages, TruncatedFilesOfEveryFormat) {
   std::vector<std::pair<std::string, Bytes>> files = {
       {"png", imgfix::RgbPNG(64, 64, std::vector<uint32_t>(64 * 64, 0x336699))},
       {"jpeg", imgfix::EncodeJPEG(64, 64, 3, imgfix::Gradient(64, 64, 3))},
@@ -114,7 +117,7 @@ TEST(HostileImages, TruncatedFilesOfEveryFormat) {
   }
 }
 
-TEST(HostileImages, FlippedBytesNeverCrash) {
+TEST_F(HostileImages, FlippedBytesNeverCrash) {
   // Damage inside the data may still decode to something; it must not crash.
   Bytes png = imgfix::RgbPNG(32, 32, std::vector<uint32_t>(32 * 32, 0x804020));
   Bytes jpeg = imgfix::EncodeJPEG(32, 32, 3, imgfix::Gradient(32, 32, 3));
@@ -133,7 +136,7 @@ TEST(HostileImages, FlippedBytesNeverCrash) {
   }
 }
 
-TEST(HostileImages, AbsurdDimensionsAreRefusedQuickly) {
+TEST_F(HostileImages, AbsurdDimensionsAreRefusedQuickly) {
   const auto start = std::chrono::steady_clock::now();
   ExpectUnreadable(PngDeclaring(100000, 100000), "png 100000x100000");
   ExpectUnreadable(PngDeclaring(16384, 16384), "png 16384x16384 with 4 KB of data");
@@ -167,7 +170,7 @@ TEST(HostileImages, AbsurdDimensionsAreRefusedQuickly) {
   EXPECT_LT(seconds, 5.0);
 }
 
-TEST(HostileImages, ArithmeticAndProgressiveJpegsStillDecode) {
+TEST_F(HostileImages, ArithmeticAndProgressiveJpegsStillDecode) {
   for (auto [progressive, arithmetic] : {std::pair{true, false}, {false, true}, {true, true}}) {
     Bytes jpeg = imgfix::EncodeJPEG(300, 200, 3, imgfix::Gradient(300, 200, 3), 85, progressive, arithmetic);
     TPixmap pm = LoadPixmapJPEGFromMemory(jpeg.data(), jpeg.size());
@@ -176,7 +179,7 @@ TEST(HostileImages, ArithmeticAndProgressiveJpegsStillDecode) {
   }
 }
 
-TEST(HostileImages, CreatedObjectsHaveLimitsToo) {
+TEST_F(HostileImages, CreatedObjectsHaveLimitsToo) {
   EXPECT_EQ(CreatePixmap(100000, 100000), nullptr);
   EXPECT_EQ(CreatePixmap(0, 10), nullptr);
   EXPECT_EQ(CreatePixmap(-5, 10), nullptr);

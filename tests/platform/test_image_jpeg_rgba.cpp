@@ -7,6 +7,7 @@
 
 #include "image_fixtures.h"
 #include "platform/platform.h"
+#include "tests/support/start_values.h"
 
 namespace {
 
@@ -29,7 +30,9 @@ imgfix::Bytes Busy(int width, int height, int components) {
   return s;
 }
 
-TEST(ImageJpegRgba, SameColoursAsThePixmapAndTheMaskKeysExactly) {
+using ImageJpegRgba = support::StartValuesTest;
+
+TEST_F(ImageJpegRgba, SameColoursAsThePixmapAndTheMaskKeysExactly) {
   const JpegCase cases[] = {
       {"colour", 64, 48, 3, false}, {"odd size", 37, 29, 3, false}, {"progressive", 40, 33, 3, true},
       {"grey", 35, 21, 1, false},

@@ -4,6 +4,7 @@
 
 #include "image_fixtures.h"
 #include "platform/platform.h"
+#include "tests/support/start_values.h"
 
 using namespace platform;
 using imgfix::Bytes;
@@ -19,7 +20,9 @@ const std::vector<uint32_t> kMaskedPicture = {kMagenta, 0x102030, 0xFEFF00, 0x00
 
 }  // namespace
 
-TEST(ImageLoad, BmpMagentaBecomesTransparentWhenMasked) {
+using ImageLoad = support::StartValuesTest;
+
+TEST_F(ImageLoad, BmpMagentaBecomesTransparentWhenMasked) {
   SetMaskColor(255, 0, 255);
   imgfix::TempDir dir;
   imgfix::WriteFile(dir / "cursor.bmp", imgfix::BMP24(3, 2, kMaskedPicture));
@@ -42,7 +45,7 @@ TEST(ImageLoad, BmpMagentaBecomesTransparentWhenMasked) {
     EXPECT_EQ(FramePixel(plain, i % 3, i / 3), 0xFF000000u | kMaskedPicture[static_cast<size_t>(i)]);
 }
 
-TEST(ImageLoad, MaskUsesTheCurrentMaskColour) {
+TEST_F(ImageLoad, MaskUsesTheCurrentMaskColour) {
   imgfix::TempDir dir;
   imgfix::WriteFile(dir / "a.bmp", imgfix::BMP24(3, 2, kMaskedPicture));
   SetMaskColor(0, 255, 0);
@@ -52,7 +55,7 @@ TEST(ImageLoad, MaskUsesTheCurrentMaskColour) {
   EXPECT_EQ(FramePixel(image, 0, 0), 0xFFFF00FFu);  // magenta opaque
 }
 
-TEST(ImageLoad, PngKeepsItsOwnAlphaUnderTheMask) {
+TEST_F(ImageLoad, PngKeepsItsOwnAlphaUnderTheMask) {
   SetMaskColor(255, 0, 255);
   const std::vector<uint32_t> argb = {0xFFFF00FF, 0x80FF00FF, 0x00123456, 0x7F00FF00};
   imgfix::TempDir dir;
@@ -64,7 +67,7 @@ TEST(ImageLoad, PngKeepsItsOwnAlphaUnderTheMask) {
   }
 }
 
-TEST(ImageLoad, RgbPngAndJpegWithoutAlphaAreMasked) {
+TEST_F(ImageLoad, RgbPngAndJpegWithoutAlphaAreMasked) {
   SetMaskColor(255, 0, 255);
   imgfix::TempDir dir;
   imgfix::WriteFile(dir / "rgb.png", imgfix::RgbPNG(3, 2, kMaskedPicture));
@@ -84,7 +87,7 @@ TEST(ImageLoad, RgbPngAndJpegWithoutAlphaAreMasked) {
   EXPECT_EQ(FramePixel(maskedBlack, 3, 3), 0x00000000u);
 }
 
-TEST(ImageLoad, AutomaticFlagsMeanMaskedAndFiltered) {
+TEST_F(ImageLoad, AutomaticFlagsMeanMaskedAndFiltered) {
   imgfix::TempDir dir;
   imgfix::WriteFile(dir / "a.bmp", imgfix::BMP24(3, 2, kMaskedPicture));
   TImage image = LoadImage(dir / "a.bmp");
@@ -94,7 +97,7 @@ TEST(ImageLoad, AutomaticFlagsMeanMaskedAndFiltered) {
   EXPECT_EQ(image->frames[0]->format, PF_RGBA8888);
 }
 
-TEST(ImageLoad, FormatIsRecognisedByContentNotByName) {
+TEST_F(ImageLoad, FormatIsRecognisedByContentNotByName) {
   SetMaskColor(255, 0, 255);
   imgfix::TempDir dir;
   Bytes jpeg = imgfix::EncodeJPEG(16, 8, 3, imgfix::Gradient(16, 8, 3));
@@ -120,7 +123,7 @@ TEST(ImageLoad, FormatIsRecognisedByContentNotByName) {
   }
 }
 
-TEST(ImageLoad, TgaVariantsDecode) {
+TEST_F(ImageLoad, TgaVariantsDecode) {
   const std::vector<uint32_t> argb = {0xFF112233, 0xFF112233, 0xFF112233, 0x80445566,
                                       0x00778899, 0xFFAABBCC, 0xFFAABBCC, 0xFF000000};
   for (bool rle : {false, true}) {
@@ -137,7 +140,7 @@ TEST(ImageLoad, TgaVariantsDecode) {
   }
 }
 
-TEST(ImageLoad, EmbeddedAssetsLoadByIncbinName) {
+TEST_F(ImageLoad, EmbeddedAssetsLoadByIncbinName) {
   Bytes bmp = imgfix::BMP24(3, 2, kMaskedPicture);
   RegisterAsset("Cursor.bmp", bmp.data(), bmp.size());
   SetMaskColor(255, 0, 255);
@@ -150,7 +153,7 @@ TEST(ImageLoad, EmbeddedAssetsLoadByIncbinName) {
   EXPECT_EQ(LoadImage("Cursor.bmp"), nullptr);
 }
 
-TEST(ImageLoad, FromPixmapMasksOnlyFormatsWithoutAlpha) {
+TEST_F(ImageLoad, FromPixmapMasksOnlyFormatsWithoutAlpha) {
   SetMaskColor(255, 0, 255);
   TPixmap rgba = CreatePixmap(2, 1, PF_RGBA8888);
   WritePixel(rgba, 0, 0, 0xFFFF00FF);
@@ -171,7 +174,7 @@ TEST(ImageLoad, FromPixmapMasksOnlyFormatsWithoutAlpha) {
   EXPECT_EQ(LoadImageFromPixmap(nullptr), nullptr);
 }
 
-TEST(ImageLoad, CreateImageIsTransparentDynamicAndLockable) {
+TEST_F(ImageLoad, CreateImageIsTransparentDynamicAndLockable) {
   TImage image = CreateImage(5, 3, 2, MASKEDIMAGE);
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->flags, MASKEDIMAGE | DYNAMICIMAGE);
@@ -194,7 +197,7 @@ TEST(ImageLoad, CreateImageIsTransparentDynamicAndLockable) {
   EXPECT_EQ(ImageWidth(nullptr), 0);
 }
 
-TEST(ImageLoad, MissingFilesAndFoldersGiveNone) {
+TEST_F(ImageLoad, MissingFilesAndFoldersGiveNone) {
   imgfix::TempDir dir;
   std::filesystem::create_directory(dir / "x.jpg");
   EXPECT_EQ(LoadImage(dir / "x.jpg"), nullptr);

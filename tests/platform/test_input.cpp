@@ -3,6 +3,7 @@
 
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "tests/support/start_values.h"
 
 using namespace platform;
 namespace hl = platform::headless;
@@ -11,6 +12,7 @@ namespace {
 class Input : public ::testing::Test {
  protected:
   void SetUp() override {
+    support::ResetToStartValues();
     hl::Install();
     StartPlatform();
     ASSERT_TRUE(OpenWindow(800, 600, true, 60));

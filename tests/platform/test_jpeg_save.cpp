@@ -7,6 +7,7 @@
 #include "image_fixtures.h"
 #include "platform/platform.h"
 #include "platform/testing_hooks.h"
+#include "tests/support/start_values.h"
 
 using namespace platform;
 using imgfix::Bytes;
@@ -28,6 +29,7 @@ mode_t Mode(const std::string& path) {
 
 class JpegSave : public ::testing::Test {
  protected:
+  void SetUp() override { support::ResetToStartValues(); }
   void TearDown() override { platform::testing::SetJpegWriteFailAfter(-1); }
   // Only the given names are in the folder: no temporary file survives.
   void ExpectOnly(std::vector<std::string> names) {

@@ -7,6 +7,7 @@
 
 #include "image_fixtures.h"
 #include "platform/platform.h"
+#include "tests/support/start_values.h"
 
 using namespace platform;
 using imgfix::Bytes;
@@ -29,7 +30,9 @@ std::vector<int> GreyValues(const TPixmap& pm) {
 
 // ---------------------------------------------------------------- PNG reader
 
-TEST(PixmapPNG, NeedsTheSignature) {
+using PixmapPNG = support::StartValuesTest;
+
+TEST_F(PixmapPNG, NeedsTheSignature) {
   Bytes png = imgfix::RgbPNG(2, 1, {0x102030, 0x405060});
   TPixmap pm = LoadPixmapPNGFromMemory(png.data(), png.size());
   ASSERT_NE(pm, nullptr);
@@ -42,7 +45,7 @@ TEST(PixmapPNG, NeedsTheSignature) {
   EXPECT_EQ(LoadPixmapPNGFromMemory(png.data(), 7), nullptr);
 }
 
-TEST(PixmapPNG, SixteenBitIsScaledToEightBits) {
+TEST_F(PixmapPNG, SixteenBitIsScaledToEightBits) {
   imgfix::PngSpec spec;
   spec.width = 3;
   spec.height = 1;
@@ -64,7 +67,7 @@ TEST(PixmapPNG, SixteenBitIsScaledToEightBits) {
   EXPECT_EQ(ReadPixel(pm, 2, 0), 0x80000000u);
 }
 
-TEST(PixmapPNG, PaletteWithTransparencyExpandsToRgba) {
+TEST_F(PixmapPNG, PaletteWithTransparencyExpandsToRgba) {
   imgfix::PngSpec spec;
   spec.width = 4;
   spec.height = 1;
@@ -83,7 +86,7 @@ TEST(PixmapPNG, PaletteWithTransparencyExpandsToRgba) {
   EXPECT_EQ(ReadPixel(pm, 3, 0), 0xFF0A141Eu);
 }
 
-TEST(PixmapPNG, GreyVariants) {
+TEST_F(PixmapPNG, GreyVariants) {
   // 1-bit grey expands to 0 and 255.
   imgfix::PngSpec bits;
   bits.width = 3;
@@ -125,7 +128,7 @@ TEST(PixmapPNG, GreyVariants) {
   EXPECT_EQ(ReadPixel(pm, 0, 0), 0x32C8C8C8u);
 }
 
-TEST(PixmapPNG, InterlacedDecodesLikeProgressiveRows) {
+TEST_F(PixmapPNG, InterlacedDecodesLikeProgressiveRows) {
   imgfix::PngSpec spec;
   spec.width = 9;
   spec.height = 7;
@@ -143,7 +146,9 @@ TEST(PixmapPNG, InterlacedDecodesLikeProgressiveRows) {
 
 // ---------------------------------------------------------------- JPEG reader
 
-TEST(PixmapJPEG, GreyAndColourAreRead) {
+using PixmapJPEG = support::StartValuesTest;
+
+TEST_F(PixmapJPEG, GreyAndColourAreRead) {
   Bytes grey = imgfix::EncodeJPEG(16, 16, 1, Bytes(256, 77));
   TPixmap g = LoadPixmapJPEGFromMemory(grey.data(), grey.size());
   ASSERT_NE(g, nullptr);
@@ -165,7 +170,7 @@ TEST(PixmapJPEG, GreyAndColourAreRead) {
   EXPECT_EQ(p->pixels, imgfix::DecodeJPEGRef(progressive).samples);
 }
 
-TEST(PixmapJPEG, CmykIsRefusedEverywhere) {
+TEST_F(PixmapJPEG, CmykIsRefusedEverywhere) {
   Bytes cmyk = imgfix::EncodeJPEG(16, 16, 4, imgfix::Gradient(16, 16, 4));
   ASSERT_EQ(imgfix::DecodeJPEGRef(cmyk).components, 4);
   EXPECT_EQ(LoadPixmapJPEGFromMemory(cmyk.data(), cmyk.size()), nullptr);
@@ -177,7 +182,7 @@ TEST(PixmapJPEG, CmykIsRefusedEverywhere) {
   EXPECT_EQ(LoadImage(dir / "cmyk.jpg"), nullptr);
 }
 
-TEST(PixmapJPEG, NeedsJpegData) {
+TEST_F(PixmapJPEG, NeedsJpegData) {
   Bytes png = imgfix::RgbPNG(2, 2, {0, 0, 0, 0});
   EXPECT_EQ(LoadPixmapJPEGFromMemory(png.data(), png.size()), nullptr);
   EXPECT_EQ(LoadPixmapJPEG("/nonexistent/picture.jpg"), nullptr);
@@ -185,7 +190,9 @@ TEST(PixmapJPEG, NeedsJpegData) {
 
 // ---------------------------------------------------------------- pixels
 
-TEST(PixmapPixels, ReadAndWriteAsArgbInEveryFormat) {
+using PixmapPixels = support::StartValuesTest;
+
+TEST_F(PixmapPixels, ReadAndWriteAsArgbInEveryFormat) {
   TPixmap rgba = CreatePixmap(2, 2, PF_RGBA8888);
   ASSERT_NE(rgba, nullptr);
   EXPECT_EQ(ReadPixel(rgba, 1, 1), 0u);
@@ -211,7 +218,7 @@ TEST(PixmapPixels, ReadAndWriteAsArgbInEveryFormat) {
   EXPECT_EQ(ReadPixel(nullptr, 0, 0), 0u);
 }
 
-TEST(PixmapPixels, ConvertAndFlip) {
+TEST_F(PixmapPixels, ConvertAndFlip) {
   TPixmap rgb = CreatePixmap(2, 3, PF_RGB888);
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 2; ++x) WritePixel(rgb, x, y, 0xFF000000u | static_cast<uint32_t>(y * 0x10 + x) * 0x010101u);
@@ -239,7 +246,9 @@ TEST(PixmapPixels, ConvertAndFlip) {
 
 // ---------------------------------------------------------------- resize
 
-TEST(PixmapResize, EnlargingAlignsPixelCentresAndClampsEdges) {
+using PixmapResize = support::StartValuesTest;
+
+TEST_F(PixmapResize, EnlargingAlignsPixelCentresAndClampsEdges) {
   // Source x of target d: (d + 0.5) * 2 / 4 - 0.5 = -0.25, 0.25, 0.75, 1.25.
   TPixmap out = ResizePixmap(Grey(2, 1, {0, 100}), 4, 1);
   ASSERT_NE(out, nullptr);
@@ -251,7 +260,7 @@ TEST(PixmapResize, EnlargingAlignsPixelCentresAndClampsEdges) {
   EXPECT_EQ(GreyValues(out), (std::vector<int>{0, 50, 100, 100, 85, 70, 200, 120, 40}));
 }
 
-TEST(PixmapResize, ShrinkingAveragesNeighbours) {
+TEST_F(PixmapResize, ShrinkingAveragesNeighbours) {
   // (d + 0.5) * 2 - 0.5 = 0.5 and 2.5.
   TPixmap out = ResizePixmap(Grey(4, 1, {10, 20, 50, 90}), 2, 1);
   EXPECT_EQ(GreyValues(out), (std::vector<int>{15, 70}));
@@ -260,7 +269,7 @@ TEST(PixmapResize, ShrinkingAveragesNeighbours) {
   EXPECT_EQ(GreyValues(out), (std::vector<int>{10, 160}));
 }
 
-TEST(PixmapResize, AxesAreScaledOnTheirOwn) {
+TEST_F(PixmapResize, AxesAreScaledOnTheirOwn) {
   // Only the height changes: every column is resampled by itself.
   TPixmap out = ResizePixmap(Grey(2, 2, {0, 200, 100, 0}), 2, 4);
   ASSERT_NE(out, nullptr);
@@ -270,7 +279,7 @@ TEST(PixmapResize, AxesAreScaledOnTheirOwn) {
   EXPECT_EQ(GreyValues(ResizePixmap(src, 3, 2)), GreyValues(src));
 }
 
-TEST(PixmapResize, KeepsTheFormatAndResamplesEveryChannel) {
+TEST_F(PixmapResize, KeepsTheFormatAndResamplesEveryChannel) {
   TPixmap rgba = CreatePixmap(2, 1, PF_RGBA8888);
   WritePixel(rgba, 0, 0, 0x00000000);
   WritePixel(rgba, 1, 0, 0xC8644028);
@@ -289,7 +298,7 @@ TEST(PixmapResize, KeepsTheFormatAndResamplesEveryChannel) {
   EXPECT_EQ(ResizePixmap(nullptr, 5, 5), nullptr);
 }
 
-TEST(PixmapResize, MatchesTheFormulaOnALargerPicture) {
+TEST_F(PixmapResize, MatchesTheFormulaOnALargerPicture) {
   // 7x5 to 512x512 against a double-precision evaluation of the formula.
   TPixmap src = CreatePixmap(7, 5, PF_RGB888);
   for (size_t i = 0; i < src->pixels.size(); ++i) src->pixels[i] = static_cast<uint8_t>((i * 73 + 11) % 256);

@@ -7,6 +7,7 @@
 
 #include "image_fixtures.h"
 #include "platform/platform.h"
+#include "tests/support/start_values.h"
 
 using namespace platform;
 using imgfix::Bytes;
@@ -35,7 +36,9 @@ struct Case {
 
 }  // namespace
 
-TEST(PixmapJPEGResized, SameBytesAsResizingTheWholePicture) {
+using PixmapJPEGResized = support::StartValuesTest;
+
+TEST_F(PixmapJPEGResized, SameBytesAsResizingTheWholePicture) {
   const Case cases[] = {
       {4000, 3000, 3, false, 512, 512},  // a camera photograph
       {1024, 768, 3, true, 512, 512},    // progressive
@@ -82,7 +85,7 @@ TEST(PixmapJPEGResized, SameBytesAsResizingTheWholePicture) {
   }
 }
 
-TEST(PixmapJPEGResized, DeclinedFromTheHeaderGivesNothing) {
+TEST_F(PixmapJPEGResized, DeclinedFromTheHeaderGivesNothing) {
   imgfix::TempDir dir;
   imgfix::WriteFile(dir / "a.jpg", imgfix::EncodeJPEG(40, 30, 3, PhotoLike(40, 30, 3, 7)));
   int asked = 0;
@@ -96,7 +99,7 @@ TEST(PixmapJPEGResized, DeclinedFromTheHeaderGivesNothing) {
   EXPECT_EQ(asked, 1);
 }
 
-TEST(PixmapJPEGResized, RefusesWhatTheWholeReaderRefuses) {
+TEST_F(PixmapJPEGResized, RefusesWhatTheWholeReaderRefuses) {
   const Bytes good = imgfix::EncodeJPEG(64, 48, 3, PhotoLike(64, 48, 3, 3));
   const Bytes progressive = imgfix::EncodeJPEG(64, 48, 3, PhotoLike(64, 48, 3, 4), 90, true);
   struct Refused {

@@ -8,6 +8,7 @@
 
 #include "image_fixtures.h"
 #include "platform/platform.h"
+#include "tests/support/start_values.h"
 
 namespace {
 
@@ -38,7 +39,9 @@ Bytes WritePNG(int width, int height, int colorType, int filter, size_t chunkByt
   return imgfix::EncodePNG(spec);
 }
 
-TEST(PlainPng, EveryFilterAndWidthGivesBackThePixels) {
+using PlainPng = support::StartValuesTest;
+
+TEST_F(PlainPng, EveryFilterAndWidthGivesBackThePixels) {
   const struct {
     int colorType, channels;
     PixelFormat format;
@@ -63,7 +66,7 @@ TEST(PlainPng, EveryFilterAndWidthGivesBackThePixels) {
         }
 }
 
-TEST(PlainPng, DamageStillFails) {
+TEST_F(PlainPng, DamageStillFails) {
   const Bytes samples = Samples(40, 30, 3, 5);
   const Bytes good = WritePNG(40, 30, PNG_COLOR_TYPE_RGB, PNG_ALL_FILTERS, 8192, samples);
   ASSERT_NE(LoadPixmapPNGFromMemory(good.data(), good.size()), nullptr);

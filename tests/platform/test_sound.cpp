@@ -16,6 +16,7 @@
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "tests/support/ogg_writer.h"
+#include "tests/support/start_values.h"
 
 using namespace platform;
 
@@ -82,7 +83,9 @@ class TempDir {
 
 // ---------------------------------------------------------------- mixer
 
-TEST(Mixer, OverlappingPlaysSumWithSaturationAndEndAtTheSoundsEnd) {
+using Mixer = support::StartValuesTest;
+
+TEST_F(Mixer, OverlappingPlaysSumWithSaturationAndEndAtTheSoundsEnd) {
   const TSound a = MakeSound(1, std::vector<int16_t>(100, 20000));
   PlaySound(a);
   std::vector<int16_t> out = Mix(50);
@@ -104,7 +107,7 @@ TEST(Mixer, OverlappingPlaysSumWithSaturationAndEndAtTheSoundsEnd) {
   for (int16_t v : out) ASSERT_EQ(v, 0);
 }
 
-TEST(Mixer, StereoChannelsStaySeparateAndSaturateDownwards) {
+TEST_F(Mixer, StereoChannelsStaySeparateAndSaturateDownwards) {
   std::vector<int16_t> lr;
   for (int f = 0; f < 10; ++f) {
     lr.push_back(-30000);
@@ -124,7 +127,7 @@ TEST(Mixer, StereoChannelsStaySeparateAndSaturateDownwards) {
   }
 }
 
-TEST(Mixer, DifferentSoundsOverlapAndEachPlayIsLogged) {
+TEST_F(Mixer, DifferentSoundsOverlapAndEachPlayIsLogged) {
   headless::Install();
   headless::SetNow(250);
   const TSound low = MakeSound(1, std::vector<int16_t>(30, 100), "incbin::Sounds\\Mouse_click.ogg");
@@ -144,7 +147,7 @@ TEST(Mixer, DifferentSoundsOverlapAndEachPlayIsLogged) {
   EXPECT_EQ(headless::CountSounds("Bell small jingle.ogg"), 1);
 }
 
-TEST(Mixer, NoPlayIsLostWhileTheAudioThreadMixes) {
+TEST_F(Mixer, NoPlayIsLostWhileTheAudioThreadMixes) {
   // Every play adds exactly its samples, whenever the audio thread picks it up.
   const TSound one = MakeSound(1, std::vector<int16_t>(10, 1));
   std::atomic<bool> stop{false};
@@ -178,7 +181,9 @@ TEST(Mixer, NoPlayIsLostWhileTheAudioThreadMixes) {
 
 // ---------------------------------------------------------------- decoding
 
-TEST(LoadSound, DecodesStereoAtTheMixRateSampleExact) {
+using SoundDecoding = support::StartValuesTest;
+
+TEST_F(SoundDecoding, DecodesStereoAtTheMixRateSampleExact) {
   const int frames = 11025;  // 0.25 s
   const std::vector<uint8_t> ogg = EncodeOgg(2, 44100, frames, 441.0);
   ASSERT_FALSE(ogg.empty());
@@ -194,7 +199,7 @@ TEST(LoadSound, DecodesStereoAtTheMixRateSampleExact) {
   EXPECT_NEAR(Peak(*s, 0), 0.5, 0.08);
 }
 
-TEST(LoadSound, ResamplesMonoToTheMixRate) {
+TEST_F(SoundDecoding, ResamplesMonoToTheMixRate) {
   struct Case {
     int rate;
     int frames;
@@ -215,7 +220,7 @@ TEST(LoadSound, ResamplesMonoToTheMixRate) {
   }
 }
 
-TEST(LoadSound, SourcesThatAreNoReadableOggVorbisGiveNone) {
+TEST_F(SoundDecoding, SourcesThatAreNoReadableOggVorbisGiveNone) {
   const std::vector<uint8_t> good = EncodeOgg(1, 44100, 4410);
   ASSERT_TRUE(LoadSoundFromMemory(good.data(), good.size()));
   std::vector<uint8_t> noise(4096);
@@ -242,7 +247,7 @@ TEST(LoadSound, SourcesThatAreNoReadableOggVorbisGiveNone) {
   for (const Case& c : cases) EXPECT_FALSE(LoadSoundFromMemory(c.data, c.size)) << c.what;
 }
 
-TEST(LoadSound, ReadsFilesAndEmbeddedAssetsAndRemembersTheSource) {
+TEST_F(SoundDecoding, ReadsFilesAndEmbeddedAssetsAndRemembersTheSource) {
   static const std::vector<uint8_t> ogg = EncodeOgg(1, 44100, 8820);  // outlives the registry
   ASSERT_FALSE(ogg.empty());
   RegisterAsset("Sounds\\probe.ogg", ogg.data(), ogg.size());
@@ -272,7 +277,7 @@ TEST(LoadSound, ReadsFilesAndEmbeddedAssetsAndRemembersTheSource) {
   EXPECT_FALSE(LoadSound(dir.path() + "/text.ogg"));
 }
 
-TEST(LoadSound, DecodedSoundPlaysThroughTheMixerOnBothChannels) {
+TEST_F(SoundDecoding, DecodedSoundPlaysThroughTheMixerOnBothChannels) {
   const std::vector<uint8_t> ogg = EncodeOgg(1, 44100, 2000);
   const TSound s = LoadSoundFromMemory(ogg.data(), ogg.size());
   ASSERT_TRUE(s);
