@@ -421,6 +421,27 @@ mode_t CurrentUmask() {
   return mask;
 }
 
+// The new file must belong to whoever the old one belonged to: replaced by a
+// file of ours, another user's picture would no longer be theirs to open.
+// Only root may give a file away, so an ordinary user's rewrite of such a
+// picture is refused, as for a write-protected one.
+bool TakeOwner(int fd, const struct stat& original) {
+  struct stat now;
+  if (fstat(fd, &now) != 0) return false;
+  if (now.st_uid == original.st_uid && now.st_gid == original.st_gid) return true;
+  return fchown(fd, original.st_uid, original.st_gid) == 0;
+}
+
+// Set last: a change of owner, or a write by an ordinary user, may clear
+// the set-id bits. The result is checked, since fchmod drops a set-group-id
+// bit silently when we are not in the file's group.
+bool TakePermissions(int fd, const struct stat& original) {
+  if (fchmod(fd, original.st_mode & 07777) != 0) return false;
+  struct stat now;
+  return fstat(fd, &now) == 0 && now.st_uid == original.st_uid && now.st_gid == original.st_gid &&
+         (now.st_mode & 07777) == (original.st_mode & 07777);
+}
+
 }  // namespace
 
 bool SavePixmapJPEG(const TPixmap& pixmap, const std::string& path, int quality) {
@@ -445,19 +466,10 @@ bool SavePixmapJPEG(const TPixmap& pixmap, const std::string& path, int quality)
   int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
 
-  bool ok = codec::EncodeJPEG(*pixmap, quality, fd);
-  if (ok) {
-    if (exists) {
-      if (st.st_uid != geteuid() || st.st_gid != getegid()) {
-        // Best effort: only root may hand the file back to its owner.
-        if (fchown(fd, st.st_uid, st.st_gid) != 0) {
-        }
-      }
-      ok = fchmod(fd, st.st_mode & 07777) == 0;
-    } else {
-      ok = fchmod(fd, 0666 & ~CurrentUmask()) == 0;
-    }
-  }
+  // Before the encoding, which is wasted on a picture we may not give back.
+  bool ok = !exists || TakeOwner(fd, st);
+  if (ok) ok = codec::EncodeJPEG(*pixmap, quality, fd);
+  if (ok) ok = exists ? TakePermissions(fd, st) : fchmod(fd, 0666 & ~CurrentUmask()) == 0;
   // On the disk before the rename: after a power cut the name must not
   // lead to a file whose data never arrived.
   if (ok && fsync(fd) != 0) ok = false;

@@ -202,8 +202,9 @@ TPixmap LoadPixmapJPEGResized(const std::string& source, int width, int height,
                               const std::function<bool(int width, int height)>& wanted = nullptr);
 // Baseline 3-component JPEG (alpha dropped) at libjpeg quality 0..100.
 // Writes a temporary file beside the target and renames it over the target
-// only when complete, keeping the target's permission bits; returns false and
-// leaves the target untouched when it cannot be written.
+// only when complete, keeping the target's owner, group and permission bits;
+// returns false and leaves the target untouched when it cannot be written or
+// the new file cannot be given the target's owner, group and bits.
 bool SavePixmapJPEG(const TPixmap& pixmap, const std::string& path, int quality);
 
 // ---------------------------------------------------------------- fonts
