@@ -206,6 +206,11 @@ TPixmap LoadPixmapJPEGResized(const std::string& source, int width, int height,
 // returns false and leaves the target untouched when it cannot be written or
 // the new file cannot be given the target's owner, group and bits.
 bool SavePixmapJPEG(const TPixmap& pixmap, const std::string& path, int quality);
+// Removes the temporary files that interrupted saves left directly in
+// folder: regular files, never links or anything else, whose names are
+// exactly those SavePixmapJPEG gives its temporary files for a target name
+// savedName accepts, and that hold nothing or the start of a JPEG.
+void RemoveSaveLeftovers(const std::string& folder, const std::function<bool(const std::string& name)>& savedName);
 
 // ---------------------------------------------------------------- fonts
 
