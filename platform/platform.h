@@ -195,7 +195,10 @@ void WritePixel(const TPixmap& pixmap, int x, int y, uint32_t argb);
 // keeps the source's format.
 TPixmap ResizePixmap(const TPixmap& pixmap, int width, int height);
 // Exactly ResizePixmap(LoadPixmapJPEG(source), width, height), decoded and
-// resized row by row without ever holding the full picture. wanted, if
+// resized row by row without ever holding the full picture; so a baseline
+// JPEG beyond the size LoadPixmapJPEG takes is read too, up to the 65500
+// pixels a side of libjpeg (a multi-scan one is held whole by libjpeg and
+// keeps LoadPixmapJPEG's limit). wanted, if
 // given, sees the picture's size from its header first (it must not throw);
 // false there stops before any pixel is decoded, and gives nullptr.
 TPixmap LoadPixmapJPEGResized(const std::string& source, int width, int height,
