@@ -28,6 +28,15 @@ extern uint16_t FPSFrames;
 // The frame rate shown.
 extern uint16_t FPS;
 
+// The frame clock wraps around after 2^31 ms (24.8 days of running), so
+// times on it are added and compared in 32-bit wrapping arithmetic: across
+// the wrap a time 400 ms ahead is still 400 ms ahead.
+int32_t ClockPlus(int32_t time, int32_t ms);
+// later - earlier.
+int32_t ClockSince(int32_t later, int32_t earlier);
+// a < b on the frame clock.
+bool ClockBefore(int32_t a, int32_t b);
+
 void ReadInput();
 int32_t WheelDelta(int32_t z);
 void CountFPS();

@@ -57,6 +57,8 @@ void PictureSelect() {
   uint8_t leftState = 0;
   uint8_t rightState = 0;
   uint8_t confirmed = 0;
+  // The first step of a visit is never refused, whatever the clock reads.
+  bool stepped = false;
   int32_t stepLock = 0;
   TImage mirror;
   const int n = MotiveCount;
@@ -105,18 +107,20 @@ void PictureSelect() {
     }
 
     // One page step a frame; a request the lock refuses is lost.
-    if (leftState == 1 && stepLock < NowMs) {
+    if (leftState == 1 && (!stepped || ClockBefore(stepLock, NowMs))) {
       PlaySfx(SndClick);
       ++i;
       leftState = 0;
-      stepLock = NowMs + 400;
+      stepLock = ClockPlus(NowMs, 400);
+      stepped = true;
       MZSpeed = 0;
     }
-    if (rightState == 1 && stepLock < NowMs) {
+    if (rightState == 1 && (!stepped || ClockBefore(stepLock, NowMs))) {
       PlaySfx(SndClick);
       --i;
       rightState = 0;
-      stepLock = NowMs + 400;
+      stepLock = ClockPlus(NowMs, 400);
+      stepped = true;
       MZSpeed = 0;
     }
 

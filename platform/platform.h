@@ -250,7 +250,9 @@ void FlushInput();         // resets the whole input state
 
 // ---------------------------------------------------------------- time
 
-int Millisecs();  // since program start
+// Since program start, as a 32-bit count that wraps around after 2^31 ms
+// (24.8 days): compare two times by their 32-bit difference.
+int Millisecs();
 // Period trunc(1000 / hertz) ms. nullptr if hertz <= 0.
 TTimer CreateTimer(double hertz);
 // Sleeps until a new event arrives, drains the queue, and repeats until the
