@@ -12,7 +12,7 @@ int32_t MY = 0;
 // Left clicks of this frame (low 8 bits); ReadInput, cleared by the handler
 // that takes the click.
 uint8_t MHit = 0;
-// Wheel notches of this frame; ReadInput, cleared by the selection's paging.
+// Wheel notches of this frame; ReadInput.
 int32_t MZSpeed = 0;
 // Wheel position at the previous sample; WheelDelta.
 int32_t MZOld = 0;

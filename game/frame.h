@@ -12,7 +12,7 @@ extern int32_t MY;
 // Left clicks since the previous sample (low 8 bits); a handler that takes
 // the click sets it to 0.
 extern uint8_t MHit;
-// Wheel notches since the previous sample; ReadInput, picture selection.
+// Wheel notches since the previous sample; ReadInput.
 extern int32_t MZSpeed;
 // Wheel position at the previous sample; WheelDelta.
 extern int32_t MZOld;

@@ -80,9 +80,10 @@ void PictureSelect() {
     if (MZSpeed > 0) leftState = 1;
     if (MZSpeed < 0) rightState = 1;
 
-    // The step of the previous frame is wrapped only now.
+    // The step of the previous frame is wrapped only now. Without any
+    // picture the position stays at the first.
     if (i > n - 1) i = 0;
-    if (i < 0) i = n - 1;
+    if (i < 0) i = n > 0 ? n - 1 : 0;
 
     // Next picture faded on the left, previous one on the right.
     if (MotiveList) {
@@ -113,7 +114,6 @@ void PictureSelect() {
       leftState = 0;
       stepLock = ClockPlus(NowMs, 400);
       stepped = true;
-      MZSpeed = 0;
     }
     if (rightState == 1 && (!stepped || ClockBefore(stepLock, NowMs))) {
       PlaySfx(SndClick);
@@ -121,7 +121,6 @@ void PictureSelect() {
       rightState = 0;
       stepLock = ClockPlus(NowMs, 400);
       stepped = true;
-      MZSpeed = 0;
     }
 
     DrawIfAny(mirror, 144, 525);
