@@ -218,6 +218,9 @@ void RemoveSaveLeftovers(const std::string& folder, const std::function<bool(con
 // ---------------------------------------------------------------- fonts
 
 TImageFont LoadImageFont(const std::string& source, int pixelSize, bool smooth = true);
+// The family name the font file gives its face ("" for none or when it
+// names none).
+std::string FontFamily(const TImageFont& font);
 
 // ---------------------------------------------------------------- sound
 
