@@ -81,19 +81,24 @@ TEST(PrepareLarge, PanoramasArePreparedRowByRow) {
     const char* name;
     int w, h;
   } panoramas[] = {{"Puzzle_pano.jpg", 20000, 300}, {"turm.jpeg", 300, 20000}};
-  for (const auto& p : panoramas) {
-    const int w = p.w, h = p.h;
-    WriteJpeg(std::string("Motives/") + p.name, w, h, [w, h](int x, int y) { return Framed(x, y, w, h); });
-  }
-  // Each is beyond the limit of a picture held whole.
-  EXPECT_EQ(pf::LoadPixmapJPEG("Motives/Puzzle_pano.jpg"), nullptr);
-
-  const long growth = PeakGrowth([] { PreparePictureFolder(); });
-  ASSERT_GE(growth, 0) << "the preparation did not finish";
-  // Held whole, one of them would take 18 MB (RGB) or 24 MB (RGBA).
+  // Held whole, either would take 18 MB (RGB) or 24 MB (RGBA) on top of
+  // everything else; streamed, a few rows of 20000 pixels, the file and the
+  // 512x512 result come to about 4 MB (7 MB with the sanitizers' redzones).
   const long whole = 20000L * 300 * 3;
-  RecordProperty("peak_growth_bytes", static_cast<int>(growth));
-  EXPECT_LT(growth, whole / 3) << "peak memory grew by " << growth << " bytes";
+  // One start each: the first prepares the wide one, the second the tall
+  // one beside it (and leaves the wide one, prepared by then, alone).
+  for (const auto& p : panoramas) {
+    SCOPED_TRACE(p.name);
+    const int w = p.w, h = p.h;
+    const std::string path = std::string("Motives/") + p.name;
+    WriteJpeg(path, w, h, [w, h](int x, int y) { return Framed(x, y, w, h); });
+    EXPECT_EQ(pf::LoadPixmapJPEG(path), nullptr) << "beyond the limit of a picture held whole";
+
+    const long growth = PeakGrowth([] { PreparePictureFolder(); });
+    ASSERT_GE(growth, 0) << "the preparation did not finish";
+    RecordProperty(std::string("peak_growth_bytes_") + p.name, static_cast<int>(growth));
+    EXPECT_LT(growth, whole / 2) << "peak memory grew by " << growth << " bytes";
+  }
 
   for (const auto& p : panoramas) ExpectWholeFramedPicture(std::string("Motives/") + p.name);
 
