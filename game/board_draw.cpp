@@ -85,8 +85,7 @@ void DrawBoard() {
 
   SetImageFont(FontSmall);
   if (GameState == 0) {
-    const int32_t elapsed =
-        static_cast<int32_t>(static_cast<uint32_t>(NowMs) - static_cast<uint32_t>(StartTime));
+    const int32_t elapsed = ClockSince(NowMs, StartTime);
     TimeText = FormatRoundTime(elapsed);
   }
 

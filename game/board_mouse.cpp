@@ -46,7 +46,7 @@ bool OutsideBoardArea() {
 }
 
 void DrawFlight() {
-  const int r = SwapEnd - NowMs;
+  const int r = ClockSince(SwapEnd, NowMs);
   const int e = kFlightMs - r;
   const double degrees = r / 2;
   const float s = static_cast<float>(1.0 + std::sin(degrees * std::numbers::pi / 180.0));
@@ -126,7 +126,7 @@ void MouseBoard(uint8_t flag) {
       if (SwapState == 0 && Movable(DropX, DropY)) {
         PlaySfx(SndMove);
         Picked = 0;
-        SwapEnd = NowMs + kFlightMs;
+        SwapEnd = ClockPlus(NowMs, kFlightMs);
         SwapState = 2;
       }
       MHit = 0;
@@ -135,7 +135,7 @@ void MouseBoard(uint8_t flag) {
 
   if (SwapState != 0 && !FlightStillValid()) AbandonFlight();
 
-  if (SwapEnd < NowMs && SwapState == 2) SwapState = 1;
+  if (ClockBefore(SwapEnd, NowMs) && SwapState == 2) SwapState = 1;
   if (SwapState == 2) DrawFlight();
   if (SwapState == 1) Land();
 }

@@ -12,7 +12,7 @@ int32_t MY = 0;
 // Left clicks of this frame (low 8 bits); ReadInput, cleared by the handler
 // that takes the click.
 uint8_t MHit = 0;
-// Wheel notches of this frame; ReadInput, cleared by the selection's paging.
+// Wheel notches of this frame; ReadInput.
 int32_t MZSpeed = 0;
 // Wheel position at the previous sample; WheelDelta.
 int32_t MZOld = 0;
@@ -26,6 +26,16 @@ int32_t FPSTime = 0;
 uint16_t FPSFrames = 0;
 // The frame rate shown; CountFPS.
 uint16_t FPS = 0;
+
+int32_t ClockPlus(int32_t time, int32_t ms) {
+  return static_cast<int32_t>(static_cast<uint32_t>(time) + static_cast<uint32_t>(ms));
+}
+
+int32_t ClockSince(int32_t later, int32_t earlier) {
+  return static_cast<int32_t>(static_cast<uint32_t>(later) - static_cast<uint32_t>(earlier));
+}
+
+bool ClockBefore(int32_t a, int32_t b) { return ClockSince(b, a) > 0; }
 
 void ReadInput() {
   MHit = static_cast<uint8_t>(platform::MouseHit(1));
@@ -44,8 +54,8 @@ int32_t WheelDelta(int32_t z) {
 void CountFPS() {
   NowMs = platform::Millisecs();
   if (platform::KeyHit(platform::KEY_F) != 0) ShowFPS = static_cast<uint8_t>(1 - ShowFPS);
-  if (FPSTime < NowMs) {
-    FPSTime = static_cast<int32_t>(static_cast<uint32_t>(NowMs) + 250u);
+  if (ClockBefore(FPSTime, NowMs)) {
+    FPSTime = ClockPlus(NowMs, 250);
     FPS = static_cast<uint16_t>(FPSFrames * 4);
     FPSFrames = 0;
   }

@@ -58,6 +58,9 @@ void PreparePicture(const std::string& name) {
 }  // namespace
 
 void PreparePictureFolder() {
+  // A rewrite cut off by a kill or a power cut left its hidden temporary
+  // file; nothing else would ever remove it.
+  RemoveSaveLeftovers("Motives/", IsPictureFile);
   // Every picture needs buffers of megabytes for a moment: reuse them.
   KeepFreedMemory(true);
   WalkPictureFolder(PreparePicture);

@@ -57,6 +57,8 @@ void PictureSelect() {
   uint8_t leftState = 0;
   uint8_t rightState = 0;
   uint8_t confirmed = 0;
+  // The first step of a visit is never refused, whatever the clock reads.
+  bool stepped = false;
   int32_t stepLock = 0;
   TImage mirror;
   const int n = MotiveCount;
@@ -78,9 +80,10 @@ void PictureSelect() {
     if (MZSpeed > 0) leftState = 1;
     if (MZSpeed < 0) rightState = 1;
 
-    // The step of the previous frame is wrapped only now.
+    // The step of the previous frame is wrapped only now. Without any
+    // picture the position stays at the first.
     if (i > n - 1) i = 0;
-    if (i < 0) i = n - 1;
+    if (i < 0) i = n > 0 ? n - 1 : 0;
 
     // Next picture faded on the left, previous one on the right.
     if (MotiveList) {
@@ -105,19 +108,19 @@ void PictureSelect() {
     }
 
     // One page step a frame; a request the lock refuses is lost.
-    if (leftState == 1 && stepLock < NowMs) {
+    if (leftState == 1 && (!stepped || ClockBefore(stepLock, NowMs))) {
       PlaySfx(SndClick);
       ++i;
       leftState = 0;
-      stepLock = NowMs + 400;
-      MZSpeed = 0;
+      stepLock = ClockPlus(NowMs, 400);
+      stepped = true;
     }
-    if (rightState == 1 && stepLock < NowMs) {
+    if (rightState == 1 && (!stepped || ClockBefore(stepLock, NowMs))) {
       PlaySfx(SndClick);
       --i;
       rightState = 0;
-      stepLock = NowMs + 400;
-      MZSpeed = 0;
+      stepLock = ClockPlus(NowMs, 400);
+      stepped = true;
     }
 
     DrawIfAny(mirror, 144, 525);

@@ -16,6 +16,18 @@ namespace {
 constexpr int kCreditRows = 8;
 using CreditTable = std::array<std::array<std::string, 3>, kCreditRows>;
 
+// The display font is chosen when the program is built: the credit names the
+// family the embedded font gives itself and the Debian package it came from
+// (its file name when it came from none).
+std::string FontName() {
+  const std::string family = FontFamily(FontSmall);
+  return family.empty() ? TESSARO_DISPLAY_FONT_FILE : family;
+}
+std::string FontSource() {
+  const std::string package = TESSARO_DISPLAY_FONT_PACKAGE;
+  return package.empty() ? std::string("Datei: ") + TESSARO_DISPLAY_FONT_FILE : "Debian: " + package;
+}
+
 // Role heading, then two entries; row 0 stays empty and scrolls unseen.
 // Entries are kept short: the columns spread apart only as a row moves down.
 CreditTable MakeCredits() {
@@ -25,7 +37,7 @@ CreditTable MakeCredits() {
   c[3] = {"Test und Verschönerungstipps:", "Tests", "Tessaro-Team"};
   c[4] = {"Die Image-Spiegelfunktion", "Team", "Tessaro-Team"};
   c[5] = {"Tipps und Hinweise:", "siehe README.md", "TAB: Hilfestufe"};
-  c[6] = {"Font:", "Liberation Sans Narrow (Oracle, Red Hat)", "Debian: fonts-liberation"};
+  c[6] = {"Font:", FontName(), FontSource()};
   c[7] = {"Sounds:", "eigene Klänge und Bilder", "tools/gen_assets"};
   return c;
 }

@@ -38,7 +38,7 @@ class Backend {
   virtual bool PollEvent(Event& event) = 0;
   // Blocks until an event is pending or the clock reaches deadlineMs.
   virtual void WaitEvent(int deadlineMs) = 0;
-  // Milliseconds since program start.
+  // Milliseconds since program start, a 32-bit count that wraps around.
   virtual int Millis() = 0;
   // Starts the audio device that pulls from MixAudio (mixer.h); may fail
   // silently (no device means silence).

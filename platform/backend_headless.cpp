@@ -17,9 +17,11 @@ using backend::Event;
 class Headless final : public backend::Backend {
  public:
   // ---- state (plain fields; the free functions below read them)
-  int now = 0;
+  // The virtual clock never wraps; the layer sees it as the 32-bit count a
+  // real clock is, which wraps around after 2^31 ms.
+  int64_t now = 0;
   int msPerPresent = 0;
-  std::multimap<int, Event> timed;           // by virtual time, stable per time
+  std::multimap<int64_t, Event> timed;       // by virtual time, stable per time
   std::map<int, std::vector<Event>> framed;  // by present index
   std::deque<Event> pending;
   std::function<void(int)> frameHook;
@@ -86,7 +88,7 @@ class Headless final : public backend::Backend {
         frames.erase(frames.begin());
       }
       frame.index = index;
-      frame.time = now;
+      frame.time = Wrapped();
       frame.pixels.assign(pixels, pixels + static_cast<size_t>(width) * height);
       frames.push_back(std::move(frame));
       TrimFrames();
@@ -111,20 +113,24 @@ class Headless final : public backend::Backend {
 
   void WaitEvent(int deadlineMs) override {
     ++waitCount;
+    // The deadline is on the wrapping clock: the one nearest to now.
+    const int64_t deadline =
+        now + static_cast<int32_t>(static_cast<uint32_t>(deadlineMs) - static_cast<uint32_t>(Wrapped()));
     MoveDue();
     if (!pending.empty()) return;
-    if (!timed.empty() && timed.begin()->first <= deadlineMs) {
+    if (!timed.empty() && timed.begin()->first <= deadline) {
       now = std::max(now, timed.begin()->first);
       MoveDue();
       return;
     }
-    now = std::max(now, deadlineMs);
+    now = std::max(now, deadline);
   }
 
-  int Millis() override { return now; }
+  int Wrapped() const { return static_cast<int>(static_cast<uint32_t>(now)); }
+  int Millis() override { return Wrapped(); }
   void StartAudio() override {}
   void SoundStarted(const std::string& source) override {
-    sounds.push_back(SoundPlay{source, now, presentCount});
+    sounds.push_back(SoundPlay{source, Wrapped(), presentCount});
   }
   void Shutdown() override {}
   [[noreturn]] void Exit(int code) override { throw ProgramExit{code}; }
@@ -145,7 +151,7 @@ void Install() {
 }
 void Reset() { H().ResetState(); }
 
-int Now() { return H().now; }
+int Now() { return H().Wrapped(); }
 void SetNow(int ms) { H().now = ms; }
 void Advance(int ms) { H().now += ms; }
 void SetMsPerPresent(int ms) { H().msPerPresent = ms; }

@@ -133,7 +133,8 @@ class SdlBackend final : public backend::Backend {
 
   void WaitEvent(int deadlineMs) override {
     if (!queue_.empty()) return;
-    const int timeout = deadlineMs - Millis();
+    // On the wrapping clock: a 32-bit difference.
+    const auto timeout = static_cast<int32_t>(static_cast<uint32_t>(deadlineMs) - static_cast<uint32_t>(Millis()));
     if (timeout <= 0) return;
     if (video_) {
       // Peeks only: the event stays queued for the drain that follows.

@@ -23,16 +23,24 @@ struct Timer {
 
 namespace {
 
+// The clock is a 32-bit count that wraps around after 2^31 ms (24.8 days of
+// running): times are told apart by their 32-bit difference, a - b.
+int32_t Difference(int a, int b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+// Counted on the wrapping clock, so the count goes on across the wrap; only
+// after 2^32 ms (49.7 days) from the timer's start does it begin again from
+// 0, which one wait takes as a change like any other.
 int TicksAt(const Timer& t, int nowMs) {
-  if (nowMs <= t.startMs) return 0;
-  return static_cast<int>((static_cast<int64_t>(nowMs) - t.startMs) / t.periodMs);
+  const uint32_t elapsed = static_cast<uint32_t>(nowMs) - static_cast<uint32_t>(t.startMs);
+  return static_cast<int>(elapsed / static_cast<uint32_t>(t.periodMs));
 }
 
 // Time of the first tick after the given moment.
-int64_t NextTickAfter(const Timer& t, int ms) {
-  int64_t k = 1;
-  if (ms >= t.startMs) k = (static_cast<int64_t>(ms) - t.startMs) / t.periodMs + 1;
-  return t.startMs + k * t.periodMs;
+int NextTickAfter(const Timer& t, int ms) {
+  const uint64_t k = uint64_t{static_cast<uint32_t>(TicksAt(t, ms))} + 1;
+  return static_cast<int>(static_cast<uint32_t>(t.startMs) + static_cast<uint32_t>(k * static_cast<uint64_t>(t.periodMs)));
 }
 
 }  // namespace
@@ -59,8 +67,9 @@ int WaitTimer(const TTimer& timer) {
   for (;;) {
     // Sleep until something new: an event, or a tick after the latest drain.
     // (A clock set back by a test counts as drained now.)
-    const int64_t next = NextTickAfter(*timer, std::min(detail::LastDrainMs(), be.Millis()));
-    if (next > be.Millis()) be.WaitEvent(static_cast<int>(next));
+    const int now = be.Millis();
+    const int next = NextTickAfter(*timer, Difference(detail::LastDrainMs(), now) < 0 ? detail::LastDrainMs() : now);
+    if (Difference(next, now) > 0) be.WaitEvent(next);
     detail::DrainEvents();
     const int ticks = TicksAt(*timer, be.Millis());
     if (ticks != timer->ticksAtLastWait) {

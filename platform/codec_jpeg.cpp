@@ -131,7 +131,12 @@ bool DecodeInto(DecodeJob* job, const uint8_t* data, size_t size) {
   } else {
     return false;  // CMYK, YCCK and the rest
   }
-  if (!SizeAcceptable(job->cinfo.image_width, job->cinfo.image_height)) return false;
+  // The whole-picture limit is for the decodes that hold the picture: a
+  // pixmap, or libjpeg's own buffer of a multi-scan file. Rows streamed to a
+  // sink from a single scan hold a few rows at a time, so any side libjpeg
+  // reads (up to 65500) will do, a panorama included.
+  const bool streamed = job->sink && !jpeg_has_multiple_scans(&job->cinfo);
+  if (!streamed && !SizeAcceptable(job->cinfo.image_width, job->cinfo.image_height)) return false;
   // A multi-scan file is buffered whole before any row comes out. With
   // Huffman coding its first scan spends at least one bit per 8x8 block,
   // so a file too small for that is cut short or lying about its size.

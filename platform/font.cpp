@@ -163,6 +163,10 @@ TImageFont LoadImageFont(const std::string& source, int pixelSize, bool smooth) 
   return MakeFont(nullptr, size, std::move(bytes), pixelSize, smooth);
 }
 
+std::string FontFamily(const TImageFont& font) {
+  return font && font->face && font->face->family_name ? font->face->family_name : "";
+}
+
 void SetImageFont(const TImageFont& font) { g_selected = font; }
 TImageFont GetImageFont() { return g_selected; }
 

@@ -21,6 +21,8 @@ void Install();
 void Reset();
 
 // ---- virtual clock
+// It counts on past 2^31 ms; Now() and the layer see it as a real clock's
+// 32-bit count, which wraps around there. At() takes times before the wrap.
 int Now();
 void SetNow(int ms);
 void Advance(int ms);

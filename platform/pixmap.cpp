@@ -415,10 +415,81 @@ bool ResolveTarget(const std::string& path, std::string& target, struct stat& st
   return true;
 }
 
+// The hidden name a save writes to before its rename: a dot, the target's
+// name cut to leave room for the rest, a dot and mkostemp's six letters and
+// digits.
+constexpr size_t kTempRandom = 6;
+constexpr size_t kTempExtra = 2 + kTempRandom;
+
+// How much of the target's name a temporary name keeps in a folder whose
+// names may be nameMax long.
+size_t TempStemRoom(long nameMax) {
+  if (nameMax <= 0) nameMax = NAME_MAX;
+  return static_cast<size_t>(nameMax) > kTempExtra ? static_cast<size_t>(nameMax) - kTempExtra : 0;
+}
+
+bool IsTempRandomChar(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// Whether name is a temporary name of the save for a name savedName
+// accepts. A cut name says too little of what it was made for: it counts
+// only beside the picture it was made for, which an interrupted save leaves.
+bool IsTempName(const std::string& name, size_t room, const std::vector<std::string>& folder,
+                const std::function<bool(const std::string&)>& savedName) {
+  if (name.size() < kTempExtra + 1 || name.front() != '.') return false;
+  const size_t dot = name.size() - kTempRandom - 1;
+  if (name[dot] != '.' || !std::all_of(name.begin() + static_cast<long>(dot) + 1, name.end(), IsTempRandomChar))
+    return false;
+  const std::string stem = name.substr(1, dot - 1);
+  if (stem.size() > room) return false;
+  if (savedName(stem)) return true;
+  if (stem.size() != room) return false;
+  return std::any_of(folder.begin(), folder.end(), [&](const std::string& other) {
+    return other.size() > room && other.compare(0, room, stem) == 0 && savedName(other);
+  });
+}
+
+// A plain file, not a link, holding nothing or the beginning of a JPEG
+// file: all that a save that stopped midway can have written.
+bool HoldsUnfinishedSave(int folder, const std::string& name) {
+  struct stat st;
+  if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
+  const int fd = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat opened;
+  uint8_t head[3] = {};
+  ssize_t got = -1;
+  if (fstat(fd, &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino)
+    got = read(fd, head, sizeof head);
+  close(fd);
+  static const uint8_t kJpegStart[3] = {0xFF, 0xD8, 0xFF};
+  return got >= 0 && std::memcmp(head, kJpegStart, static_cast<size_t>(got)) == 0;
+}
+
 mode_t CurrentUmask() {
   mode_t mask = umask(0);
   umask(mask);
   return mask;
+}
+
+// The new file must belong to whoever the old one belonged to: replaced by a
+// file of ours, another user's picture would no longer be theirs to open.
+// Only root may give a file away, so an ordinary user's rewrite of such a
+// picture is refused, as for a write-protected one.
+bool TakeOwner(int fd, const struct stat& original) {
+  struct stat now;
+  if (fstat(fd, &now) != 0) return false;
+  if (now.st_uid == original.st_uid && now.st_gid == original.st_gid) return true;
+  return fchown(fd, original.st_uid, original.st_gid) == 0;
+}
+
+// Set last: a change of owner, or a write by an ordinary user, may clear
+// the set-id bits. The result is checked, since fchmod drops a set-group-id
+// bit silently when we are not in the file's group.
+bool TakePermissions(int fd, const struct stat& original) {
+  if (fchmod(fd, original.st_mode & 07777) != 0) return false;
+  struct stat now;
+  return fstat(fd, &now) == 0 && now.st_uid == original.st_uid && now.st_gid == original.st_gid &&
+         (now.st_mode & 07777) == (original.st_mode & 07777);
 }
 
 }  // namespace
@@ -437,27 +508,16 @@ bool SavePixmapJPEG(const TPixmap& pixmap, const std::string& path, int quality)
   std::string base = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
   // The dot and the random suffix must fit too: a picture whose name is as
   // long as the folder allows gets a shortened temporary name.
-  long nameMax = pathconf(slashDir.c_str(), _PC_NAME_MAX);
-  if (nameMax <= 0) nameMax = NAME_MAX;
-  const size_t keep = nameMax > 8 ? static_cast<size_t>(nameMax - 8) : 0;
-  if (base.size() > keep) base.resize(keep);
-  std::string temp = (slashDir == "/" ? "/" : slashDir + "/") + "." + base + ".XXXXXX";
+  const size_t room = TempStemRoom(pathconf(slashDir.c_str(), _PC_NAME_MAX));
+  if (base.size() > room) base.resize(room);
+  std::string temp = (slashDir == "/" ? "/" : slashDir + "/") + "." + base + "." + std::string(kTempRandom, 'X');
   int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
 
-  bool ok = codec::EncodeJPEG(*pixmap, quality, fd);
-  if (ok) {
-    if (exists) {
-      if (st.st_uid != geteuid() || st.st_gid != getegid()) {
-        // Best effort: only root may hand the file back to its owner.
-        if (fchown(fd, st.st_uid, st.st_gid) != 0) {
-        }
-      }
-      ok = fchmod(fd, st.st_mode & 07777) == 0;
-    } else {
-      ok = fchmod(fd, 0666 & ~CurrentUmask()) == 0;
-    }
-  }
+  // Before the encoding, which is wasted on a picture we may not give back.
+  bool ok = !exists || TakeOwner(fd, st);
+  if (ok) ok = codec::EncodeJPEG(*pixmap, quality, fd);
+  if (ok) ok = exists ? TakePermissions(fd, st) : fchmod(fd, 0666 & ~CurrentUmask()) == 0;
   // On the disk before the rename: after a power cut the name must not
   // lead to a file whose data never arrived.
   if (ok && fsync(fd) != 0) ok = false;
@@ -465,6 +525,17 @@ bool SavePixmapJPEG(const TPixmap& pixmap, const std::string& path, int quality)
   if (ok && rename(temp.c_str(), target.c_str()) != 0) ok = false;
   if (!ok) unlink(temp.c_str());
   return ok;
+}
+
+void RemoveSaveLeftovers(const std::string& folder, const std::function<bool(const std::string&)>& savedName) {
+  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return;
+  const size_t room = TempStemRoom(fpathconf(dir, _PC_NAME_MAX));
+  const std::vector<std::string> names = ReadDir(folder);
+  for (const std::string& name : names) {
+    if (IsTempName(name, room, names, savedName) && HoldsUnfinishedSave(dir, name)) unlinkat(dir, name.c_str(), 0);
+  }
+  close(dir);
 }
 
 }  // namespace platform

@@ -195,20 +195,32 @@ void WritePixel(const TPixmap& pixmap, int x, int y, uint32_t argb);
 // keeps the source's format.
 TPixmap ResizePixmap(const TPixmap& pixmap, int width, int height);
 // Exactly ResizePixmap(LoadPixmapJPEG(source), width, height), decoded and
-// resized row by row without ever holding the full picture. wanted, if
+// resized row by row without ever holding the full picture; so a baseline
+// JPEG beyond the size LoadPixmapJPEG takes is read too, up to the 65500
+// pixels a side of libjpeg (a multi-scan one is held whole by libjpeg and
+// keeps LoadPixmapJPEG's limit). wanted, if
 // given, sees the picture's size from its header first (it must not throw);
 // false there stops before any pixel is decoded, and gives nullptr.
 TPixmap LoadPixmapJPEGResized(const std::string& source, int width, int height,
                               const std::function<bool(int width, int height)>& wanted = nullptr);
 // Baseline 3-component JPEG (alpha dropped) at libjpeg quality 0..100.
 // Writes a temporary file beside the target and renames it over the target
-// only when complete, keeping the target's permission bits; returns false and
-// leaves the target untouched when it cannot be written.
+// only when complete, keeping the target's owner, group and permission bits;
+// returns false and leaves the target untouched when it cannot be written or
+// the new file cannot be given the target's owner, group and bits.
 bool SavePixmapJPEG(const TPixmap& pixmap, const std::string& path, int quality);
+// Removes the temporary files that interrupted saves left directly in
+// folder: regular files, never links or anything else, whose names are
+// exactly those SavePixmapJPEG gives its temporary files for a target name
+// savedName accepts, and that hold nothing or the start of a JPEG.
+void RemoveSaveLeftovers(const std::string& folder, const std::function<bool(const std::string& name)>& savedName);
 
 // ---------------------------------------------------------------- fonts
 
 TImageFont LoadImageFont(const std::string& source, int pixelSize, bool smooth = true);
+// The family name the font file gives its face ("" for none or when it
+// names none).
+std::string FontFamily(const TImageFont& font);
 
 // ---------------------------------------------------------------- sound
 
@@ -241,7 +253,9 @@ void FlushInput();         // resets the whole input state
 
 // ---------------------------------------------------------------- time
 
-int Millisecs();  // since program start
+// Since program start, as a 32-bit count that wraps around after 2^31 ms
+// (24.8 days): compare two times by their 32-bit difference.
+int Millisecs();
 // Period trunc(1000 / hertz) ms. nullptr if hertz <= 0.
 TTimer CreateTimer(double hertz);
 // Sleeps until a new event arrives, drains the queue, and repeats until the

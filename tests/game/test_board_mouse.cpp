@@ -349,6 +349,52 @@ TEST_F(BoardMouseLarge, ScaleTakesWholeDegrees) {
   }
 }
 
+// The clock wraps around after 2^31 ms of running; a flight begun near the
+// wrap, or across it, still takes 360 ms, half-way at 180.
+TEST_F(BoardMouse, FlightAcrossTheClocksWrapTakesItsUsual360Ms) {
+  // Misplace (0, 0) and (6, 0); they stay misplaced through every swap.
+  ExchangeCells(0, 0, 0, 6);
+  ExchangeCells(6, 0, 6, 6);
+  const auto wrapped = [](int64_t ms) { return static_cast<int>(static_cast<uint32_t>(ms)); };
+  const int64_t drops[] = {2000, int64_t{INT32_MAX} - 360, int64_t{INT32_MAX} - 180, int64_t{INT32_MAX},
+                           int64_t{INT32_MAX} + 5};
+  uint16_t swaps = 0;
+  for (const int64_t drop : drops) {
+    SCOPED_TRACE("drop at " + std::to_string(drop));
+    const int idA = CurrentID(0, 0), idB = CurrentID(6, 0);
+    hl::Click(CentreX(0), CentreY(0));
+    PlayAt(wrapped(drop - 30));
+    ASSERT_EQ(Picked, 1);
+    hl::Click(CentreX(6), CentreY(0));
+    PlayAt(wrapped(drop));
+    ASSERT_EQ(SwapState, 2);
+    EXPECT_EQ(SwapEnd, wrapped(drop + 360));
+    const uint32_t pieceA = Shot(CentreX(0), CentreY(0));  // still on its own cell
+
+    PlayAt(wrapped(drop + 180));
+    EXPECT_EQ(SwapState, 2);
+    EXPECT_FLOAT_EQ(FlyAX, CellLeft(3));
+    EXPECT_FLOAT_EQ(FlyBX, CellLeft(3));
+    EXPECT_EQ(Shot(static_cast<int>(CellLeft(3)) + 82, CellPy(0) + 83), Shot(static_cast<int>(CellLeft(3)) + 1, CellPy(0)))
+        << "twice the size half-way";
+    EXPECT_EQ(Shot(CentreX(0), CentreY(0)), kGrey);
+
+    PlayAt(wrapped(drop + 360));
+    EXPECT_EQ(SwapState, 2);
+    EXPECT_EQ(FlyAX, CellLeft(6));
+    EXPECT_EQ(FlyBX, CellLeft(0));
+    EXPECT_EQ(Shot(CentreX(6), CellPy(0) + 1), pieceA);
+
+    hl::MoveMouse(700, 580);
+    PlayAt(wrapped(drop + 361));
+    EXPECT_EQ(SwapState, 0);
+    EXPECT_EQ(SwapCount, ++swaps);
+    EXPECT_EQ(CurrentID(0, 0), idB);
+    EXPECT_EQ(CurrentID(6, 0), idA);
+    EXPECT_TRUE(BoardIntact());
+  }
+}
+
 TEST_F(BoardMouse, SwapCountWraps) {
   SwapCount = 65535;
   ClickCell(3, 3);

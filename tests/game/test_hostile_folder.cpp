@@ -138,10 +138,11 @@ std::set<std::string> CatalogueNames() {
 }
 
 // Runs the start-up as the unprivileged account when we are root; gives the
-// privileges back when it goes.
+// privileges back when it goes. The tree becomes the account's, except for
+// the files in others, which keep their owners.
 class Unprivileged {
  public:
-  explicit Unprivileged(const fs::path& tree) {
+  explicit Unprivileged(const fs::path& tree, const std::set<fs::path>& others = {}) {
     if (geteuid() != 0) {
       enforced_ = true;
       return;
@@ -150,7 +151,7 @@ class Unprivileged {
     bool owned = lchown(tree.c_str(), kNobody, kNogroup) == 0;
     for (auto it = fs::recursive_directory_iterator(tree, error); owned && it != fs::recursive_directory_iterator();
          it.increment(error))
-      owned = lchown(it->path().c_str(), kNobody, kNogroup) == 0;
+      if (!others.count(fs::relative(it->path(), tree))) owned = lchown(it->path().c_str(), kNobody, kNogroup) == 0;
     if (owned && setegid(kNogroup) == 0) {
       if (seteuid(kNobody) == 0) {
         dropped_ = enforced_ = true;
@@ -328,6 +329,47 @@ TEST_F(HostileFolder, StartUpTakesTheReadablePicturesAndDamagesNothing) {
       EXPECT_EQ(fixtures::ReadBytes(path), e.bytes) << "changed although the rules leave it alone";
     }
   }
+}
+
+// Someone else's picture that the player may write through the group: the
+// player cannot give a rewritten file back to its owner, so it stays as it
+// is, still theirs, and enters the catalogue at its own size.
+TEST_F(HostileFolder, AnotherUsersPictureStaysTheirs) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a file that belongs to another user";
+  constexpr uid_t kOther = 1234;
+  fixtures::TempDir dir;
+  fs::create_directory("Motives");
+  const Bytes foreign = JpegBytes(300, 200);
+  fixtures::WriteBytes("Motives/fremd.jpg", foreign);
+  ASSERT_EQ(chown("Motives/fremd.jpg", kOther, kNogroup), 0);
+  ASSERT_EQ(chmod("Motives/fremd.jpg", 0660), 0);
+  fixtures::WriteBytes("Motives/eigen.jpg", JpegBytes(300, 200));
+  const std::set<std::string> before = fixtures::Entries("Motives");
+
+  int code = -1;
+  {
+    Unprivileged as(dir.path(), {"Motives/fremd.jpg"});
+    if (!as.dropped()) GTEST_SKIP() << "root could not become uid " << kNobody;
+    // The player really may write it.
+    EXPECT_EQ(access("Motives/fremd.jpg", W_OK), 0);
+    code = StartAndQuit();
+  }
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(TitleMenuShown());
+
+  struct stat st {};
+  ASSERT_EQ(lstat("Motives/fremd.jpg", &st), 0);
+  EXPECT_EQ(st.st_uid, kOther);
+  EXPECT_EQ(st.st_gid, kNogroup);
+  EXPECT_EQ(st.st_mode & 07777, 0660u);
+  EXPECT_TRUE(fixtures::ReadBytes("Motives/fremd.jpg") == foreign) << "the picture was changed";
+  EXPECT_EQ(fixtures::ReadJpegInfo("Motives/eigen.jpg").width, 512) << "the player's own picture was not prepared";
+  EXPECT_EQ(fixtures::Entries("Motives"), before);
+
+  std::map<std::string, int> widths;
+  ASSERT_TRUE(MotiveList);
+  for (const auto& m : *MotiveList) widths[m->Filename] = m->Motiv->width;
+  EXPECT_EQ(widths, (std::map<std::string, int>{{"fremd.jpg", 300}, {"eigen.jpg", 512}}));
 }
 
 // Without a usable picture folder the start-up still reaches the title

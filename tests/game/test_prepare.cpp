@@ -2,8 +2,11 @@
 // nothing else is ever harmed.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <map>
 
 #include "game/motives.h"
@@ -349,6 +352,118 @@ TEST_F(Prepare, FolderThatCannotBeEnteredIsLeftAlone) {
   EXPECT_EQ(ReadBytes("beach.jpg"), beside);
   EXPECT_EQ(ReadBytes("Motives/beach.jpg"), inside);
   EXPECT_EQ(Entries("."), (std::set<std::string>{"Motives", "beach.jpg"}));
+}
+
+// A save that stops for good while it writes, as under a kill or a power
+// cut: the child may write no more than limit bytes to a file and ends at
+// once when it tries. True when it ended there.
+bool InterruptedSave(const pf::TPixmap& picture, const std::string& path, rlim_t limit) {
+  const pid_t child = fork();
+  if (child == 0) {
+    std::signal(SIGXFSZ, [](int) { _exit(9); });
+    const rlimit size{limit, limit};
+    if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(2);
+    pf::SavePixmapJPEG(picture, path, 75);
+    _exit(0);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 9;
+}
+
+// The hidden name of the save's temporary file.
+std::string TempName(const std::string& stem, const std::string& random) {
+  std::string name(1, '.');
+  name += stem;
+  name += '.';
+  name += random;
+  return name;
+}
+
+TEST_F(Prepare, LeftoversOfInterruptedRewritesAreRemovedAndNothingElse) {
+  TempDir dir;
+  fs::create_directory("Motives");
+  const long nameMax = pathconf("Motives", _PC_NAME_MAX);
+  ASSERT_GT(nameMax, 16);
+  const size_t room = static_cast<size_t>(nameMax) - 8;
+  const std::string longest = std::string(static_cast<size_t>(nameMax) - 4, 'l') + ".jpg";
+  WriteJpeg("Motives/beach.jpg", 640, 480, QuadrantsOf(640, 480));
+  WriteJpeg("Motives/" + longest, 640, 480, QuadrantsOf(640, 480));
+  WriteJpeg("Motives/Puzzle_ok.jpg", 512, 512, QuadrantsOf(512, 512));
+  const std::vector<uint8_t> jpeg = ReadBytes("Motives/Puzzle_ok.jpg");
+  const std::set<std::string> pictures = Entries("Motives");
+
+  // Saves stopped at once and part-way, the one of the longest name with
+  // its temporary name cut to fit.
+  pf::TPixmap noise = pf::CreatePixmap(512, 512, pf::PF_RGB888);
+  uint32_t seed = 5;
+  for (auto& b : noise->pixels) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+  ASSERT_TRUE(InterruptedSave(noise, "Motives/beach.jpg", 0));
+  ASSERT_TRUE(InterruptedSave(noise, "Motives/beach.jpg", 3000));
+  ASSERT_TRUE(InterruptedSave(noise, "Motives/" + longest, 3000));
+  std::set<std::string> leftovers;
+  for (const std::string& name : Entries("Motives"))
+    if (!pictures.count(name)) leftovers.insert(name);
+  ASSERT_EQ(leftovers.size(), 3u);
+  EXPECT_EQ(std::count_if(leftovers.begin(), leftovers.end(),
+                          [&](const std::string& n) { return n.size() == static_cast<size_t>(nameMax); }),
+            1);
+
+  // Of the same pattern, for names the picture rule accepts: a save stopped
+  // just before its rename holds a whole JPEG.
+  const std::vector<uint8_t> half(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() / 2));
+  for (const auto& [name, bytes] : std::map<std::string, std::vector<uint8_t>>{
+           {".sea.jpeg.a1B2c3", jpeg}, {".Gross.PNG.ZZZZZZ", half}, {".myjpeg.000000", {}}, {".x.jpg.zz9JPG", {0xFF}}}) {
+    WriteBytes("Motives/" + name, bytes);
+    leftovers.insert(name);
+  }
+
+  // Look-alikes, files of the pattern that no save can have left, and
+  // things of the pattern that are no files: all stay as they are.
+  const std::vector<uint8_t> png = {137, 80, 78, 71, 13, 10, 26, 10, 0, 0, 0, 13};
+  const std::map<std::string, std::vector<uint8_t>> kept = {
+      {".beach.jpg.a1B2c", {}},
+      {".beach.jpg.a1B2c3d", {}},
+      {".beach.jpg.a1_2c3", {}},
+      {".beach.jpg-a1B2c3", {}},
+      {"beach.jpg.a1B2c3", {}},
+      {".beach.jpg.", {}},
+      {"..a1B2c3", {}},
+      {".notes.txt.a1B2c3", {}},
+      {".beach.jpg.backup", png},  // a copy of a picture the player made
+      {".beach.jpg.notes1", {'m', 'e', 'i', 'n', 's'}},
+      {".beach.jpg.FFD8FE", {0xFF, 0xD8, 0xFE}},
+      {TempName(std::string(room, 'q'), "abcdef"), {}},  // cut, but no picture begins so
+  };
+  for (const auto& [name, bytes] : kept) WriteBytes("Motives/" + name, bytes);
+  WriteBytes("outside.jpg", half);
+  fs::create_symlink("../outside.jpg", "Motives/.beach.jpg.link01");
+  fs::create_symlink("nowhere.jpg", "Motives/.beach.jpg.link02");
+  fs::create_symlink("../outside.jpg", "Motives/" + TempName(std::string(room, 'l'), "link03"));
+  fs::create_directory("Motives/.beach.jpg.dir001");
+  WriteBytes("Motives/.beach.jpg.dir001/.beach.jpg.a1B2c3", {});
+  ASSERT_EQ(mkfifo("Motives/.beach.jpg.fifo01", 0644), 0);
+  fs::create_directory("Motives/sub");
+  WriteBytes("Motives/sub/.beach.jpg.a1B2c3", half);
+  WriteBytes(".beach.jpg.a1B2c3", half);  // beside the folder
+  std::set<std::string> expected = Entries("Motives");
+  for (const std::string& name : leftovers) expected.erase(name);
+
+  PreparePictureFolder();
+
+  EXPECT_EQ(Entries("Motives"), expected);
+  for (const auto& [name, bytes] : kept) EXPECT_EQ(ReadBytes("Motives/" + name), bytes) << name;
+  for (const std::string& link : {std::string(".beach.jpg.link01"), std::string(".beach.jpg.link02"),
+                                   TempName(std::string(room, 'l'), "link03")})
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status("Motives/" + link))) << link;
+  EXPECT_EQ(ReadBytes("outside.jpg"), half);
+  EXPECT_EQ(fs::status("Motives/.beach.jpg.fifo01").type(), fs::file_type::fifo);
+  EXPECT_EQ(Entries("Motives/.beach.jpg.dir001"), std::set<std::string>{".beach.jpg.a1B2c3"});
+  EXPECT_EQ(Entries("Motives/sub"), std::set<std::string>{".beach.jpg.a1B2c3"});
+  EXPECT_EQ(Entries("."), (std::set<std::string>{"Motives", "outside.jpg", ".beach.jpg.a1B2c3"}));
+  // The pass itself went on as ever.
+  ExpectPrepared("Motives/beach.jpg");
+  ExpectPrepared("Motives/" + longest);
+  EXPECT_EQ(ReadBytes("Motives/Puzzle_ok.jpg"), jpeg);
 }
 
 TEST_F(Prepare, NothingHappensWithoutTheFolder) {

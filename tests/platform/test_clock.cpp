@@ -105,6 +105,38 @@ TEST_F(Clock, InputWakesTheWaitButOnlyATickEndsIt) {
   EXPECT_EQ(KeyHit(KEY_TAB), 1);
 }
 
+// The clock is a 32-bit count that wraps around after 2^31 ms (24.8 days
+// of running); the timer's wait goes on across the wrap, a tick every 15 ms,
+// and wakes for input as at any other time.
+TEST_F(Clock, TimerWaitGoesOnAcrossTheClocksWrap) {
+  const auto wrapped = [](int64_t ms) { return static_cast<int>(static_cast<uint32_t>(ms)); };
+  for (const int64_t start : {int64_t{INT32_MAX} - 40, int64_t{INT32_MAX} - 15, int64_t{INT32_MAX}}) {
+    SCOPED_TRACE(start);
+    hl::Install();
+    StartPlatform();
+    hl::SetNow(static_cast<int>(start));
+    TTimer t = CreateTimer(65);
+    for (int tick = 1; tick <= 6; ++tick) {
+      EXPECT_EQ(WaitTimer(t), 1) << tick;
+      EXPECT_EQ(Millisecs(), wrapped(start + 15 * tick)) << tick;
+    }
+    EXPECT_EQ(TimerTicks(t), 6);
+    // A long frame across the wrap: its ticks at once, then one per tick.
+    hl::Advance(50);
+    EXPECT_EQ(WaitTimer(t), 3);
+    EXPECT_EQ(WaitTimer(t), 1);
+    EXPECT_EQ(Millisecs(), wrapped(start + 150));
+    // Input arriving meanwhile wakes the wait, but only a tick ends it.
+    const int wheel = MouseZ();
+    hl::Push(hl::WheelEv(1));
+    const int waits = hl::WaitCount();
+    EXPECT_EQ(WaitTimer(t), 1);
+    EXPECT_EQ(Millisecs(), wrapped(start + 165));
+    EXPECT_EQ(hl::WaitCount() - waits, 2) << "woken by the input, then by the tick";
+    EXPECT_EQ(MouseZ(), wheel + 1);
+  }
+}
+
 TEST_F(Clock, RandomNumbers) {
   SeedRnd(1234);
   std::vector<int> first;

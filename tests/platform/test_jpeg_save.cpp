@@ -1,7 +1,9 @@
 // Saving pixmaps as JPEG: a baseline 3-component file at the quality asked,
 // written beside the target and renamed over it only when complete.
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "image_fixtures.h"
@@ -25,6 +27,41 @@ TPixmap Picture(int width, int height, PixelFormat format) {
 mode_t Mode(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// The account an ordinary player runs as, and someone else.
+constexpr uid_t kPlayer = 65534;
+constexpr gid_t kPlayerGroup = 65534;
+constexpr uid_t kOther = 1234;
+constexpr gid_t kOtherGroup = 1234;
+
+struct Owner {
+  uid_t uid;
+  gid_t gid;
+  mode_t mode;
+  bool operator==(const Owner&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Owner& o) {
+  return out << o.uid << ":" << o.gid << " " << std::oct << o.mode << std::dec;
+}
+Owner OwnerOf(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return Owner{0, 0, 0};
+  return Owner{st.st_uid, st.st_gid, st.st_mode & 07777};
+}
+
+// The save as the player, in a child process that gives up root for good:
+// 1 saved, 0 refused, -1 the child could not become the player.
+int SaveAsPlayer(const TPixmap& pm, const std::string& path) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(kPlayerGroup) != 0 || setuid(kPlayer) != 0) _exit(3);
+    _exit(SavePixmapJPEG(pm, path, 75) ? 1 : 0);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  const int code = WEXITSTATUS(status);
+  return code <= 1 ? code : -1;
 }
 
 class JpegSave : public ::testing::Test {
@@ -127,6 +164,54 @@ TEST_F(JpegSave, WriteProtectedFileKeepsItsBytes) {
   EXPECT_EQ(imgfix::ReadFile(path), original);
   EXPECT_EQ(Mode(path), 0444u);
   ExpectOnly({"protected.jpg"});
+}
+
+TEST_F(JpegSave, AnotherUsersPictureIsReplacedOnlyWhenItStaysTheirs) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make files that belong to another user";
+  ASSERT_EQ(chown(dir.path().c_str(), kPlayer, kPlayerGroup), 0);
+  const Bytes original = imgfix::EncodeJPEG(16, 16, 3, imgfix::Gradient(16, 16, 3));
+  const TPixmap pm = Picture(40, 30, PF_RGB888);
+  const struct {
+    const char* name;
+    Owner owner;
+    bool asPlayer;  // saved by the ordinary player, else by root
+    bool replaced;
+  } cases[] = {
+      // Writable for the player through the group, but someone else's.
+      {"fremd.jpg", {kOther, kPlayerGroup, 0660}, true, false},
+      {"fremd_alle.jpg", {kOther, kOtherGroup, 0666}, true, false},
+      // The player's own file of a group the player is not in.
+      {"gruppe.jpg", {kPlayer, kOtherGroup, 0660}, true, false},
+      // The player's own files, set-group-id bit included.
+      {"eigen.jpg", {kPlayer, kPlayerGroup, 0640}, true, true},
+      {"eigen_sgid.jpg", {kPlayer, kPlayerGroup, 02660}, true, true},
+      // Root may hand the new file to its owner.
+      {"root_fremd.jpg", {kOther, kOtherGroup, 0660}, false, true},
+      {"root_sgid.jpg", {kOther, kOtherGroup, 02664}, false, true},
+  };
+  std::vector<std::string> names;
+  for (const auto& c : cases) {
+    const std::string path = dir / c.name;
+    imgfix::WriteFile(path, original);
+    ASSERT_EQ(chown(path.c_str(), c.owner.uid, c.owner.gid), 0);
+    ASSERT_EQ(chmod(path.c_str(), c.owner.mode), 0);
+    ASSERT_EQ(OwnerOf(path), c.owner);
+    names.push_back(c.name);
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir / c.name;
+    const int saved = c.asPlayer ? SaveAsPlayer(pm, path) : SavePixmapJPEG(pm, path, 75);
+    ASSERT_GE(saved, 0) << "could not run as uid " << kPlayer;
+    EXPECT_EQ(saved == 1, c.replaced);
+    EXPECT_EQ(OwnerOf(path), c.owner);
+    if (c.replaced) {
+      EXPECT_EQ(imgfix::DecodeJPEGRef(imgfix::ReadFile(path)).width, 40);
+    } else {
+      EXPECT_EQ(imgfix::ReadFile(path), original);
+    }
+    ExpectOnly(names);
+  }
 }
 
 TEST_F(JpegSave, EncoderFailureMidWriteLeavesTheOriginal) {

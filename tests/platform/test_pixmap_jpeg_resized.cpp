@@ -127,3 +127,43 @@ TEST_F(PixmapJPEGResized, RefusesWhatTheWholeReaderRefuses) {
   EXPECT_EQ(LoadPixmapJPEGResized(dir / "good.jpg", 0, 512), nullptr);
   EXPECT_EQ(LoadPixmapJPEGResized(dir / "good.jpg", 512, 20000), nullptr);
 }
+
+TEST_F(PixmapJPEGResized, PanoramasBeyondTheWholePictureLimit) {
+  const Case cases[] = {
+      {20000, 300, 3, false, 512, 512},
+      {300, 20000, 1, false, 512, 512},
+      {65500, 16, 3, false, 512, 512},  // libjpeg's widest
+      {16, 65500, 1, false, 512, 512},
+  };
+  imgfix::TempDir dir;
+  uint32_t seed = 11;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "x" + std::to_string(c.components));
+    const std::string file = dir / "panorama.jpg";
+    imgfix::WriteFile(file, imgfix::EncodeJPEG(c.width, c.height, c.components,
+                                               PhotoLike(c.width, c.height, c.components, seed++), 90));
+    // Too large to be held whole.
+    EXPECT_EQ(LoadPixmapJPEG(file), nullptr);
+    // The whole picture as plain libjpeg decodes it, resized.
+    const imgfix::JpegInfo reference = imgfix::DecodeJPEGRef(imgfix::ReadFile(file));
+    ASSERT_TRUE(reference.ok);
+    const auto whole = std::make_shared<Pixmap>();
+    whole->width = c.width;
+    whole->height = c.height;
+    whole->format = static_cast<PixelFormat>(c.components);
+    whole->pixels = reference.samples;
+    const TPixmap expected = ResizePixmap(whole, c.targetWidth, c.targetHeight);
+    ASSERT_NE(expected, nullptr);
+
+    const TPixmap streamed = LoadPixmapJPEGResized(file, c.targetWidth, c.targetHeight);
+    ASSERT_NE(streamed, nullptr);
+    EXPECT_EQ(streamed->format, whole->format);
+    EXPECT_TRUE(streamed->pixels == expected->pixels);
+  }
+
+  // A progressive file is held whole by libjpeg before its first row comes
+  // out, so the whole-picture limit stays.
+  imgfix::WriteFile(dir / "progressive.jpg",
+                    imgfix::EncodeJPEG(20000, 300, 3, PhotoLike(20000, 300, 3, 99), 90, true));
+  EXPECT_EQ(LoadPixmapJPEGResized(dir / "progressive.jpg", 512, 512), nullptr);
+}
