@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "backend.h"
+#include "platform.h"
 
 namespace platform::sdl {
 
@@ -83,6 +84,7 @@ class SdlBackend final : public backend::Backend {
       surfaceMode_ = true;
       SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
       SDL_UpdateWindowSurface(window_);
+      DrawIntoSurface(surface);
     } else if (!OpenRenderer()) {
       return false;
     }
@@ -112,6 +114,14 @@ class SdlBackend final : public backend::Backend {
   void Present(const uint32_t* pixels, int width, int height) override {
     if (!pixels || width <= 0 || height <= 0) return;
     if (surfaceMode_) {
+      if (drawnInto_) {
+        exposed_ = false;
+        if (pixels == drawnInto_ && SDL_UpdateWindowSurface(window_) == 0) return;
+        // The surface went invalid (the window changed size): its memory
+        // lives until the next SDL_GetWindowSurface, so the frame is taken
+        // out of it first.
+        pixels = TakeBackBuffer();
+      }
       PresentToSurface(pixels, width, height);
       return;
     }
@@ -137,6 +147,11 @@ class SdlBackend final : public backend::Backend {
   }
 
   void WaitEvent(int deadlineMs) override {
+    if (exposed_) {
+      // Between frames: the surface holds the frame last presented.
+      exposed_ = false;
+      SDL_UpdateWindowSurface(window_);
+    }
     if (!queue_.empty()) return;
     const int timeout = deadlineMs - Millis();
     if (timeout <= 0) return;
@@ -237,12 +252,35 @@ class SdlBackend final : public backend::Backend {
     return true;
   }
 
+  // A surface of the back buffer's own size and layout takes the drawing
+  // itself, so presenting it copies nothing.
+  void DrawIntoSurface(SDL_Surface* surface) {
+    if (surface->format->format != SDL_PIXELFORMAT_RGB888 || SDL_MUSTLOCK(surface) ||
+        surface->w != kBackBufferWidth || surface->h != kBackBufferHeight || surface->pitch != kBackBufferWidth * 4)
+      return;
+    drawnInto_ = backend::MoveBackBuffer(static_cast<uint32_t*>(surface->pixels));
+  }
+
+  // Before SDL frees or replaces the surface drawn into.
+  const uint32_t* TakeBackBuffer() {
+    drawnInto_ = nullptr;
+    exposed_ = false;
+    return backend::MoveBackBuffer(nullptr);
+  }
+
   // The back buffer's top-left corner fills the window, pixel for pixel; a
   // window grown beyond the frame shows black around it.
   void PresentToSurface(const uint32_t* pixels, int width, int height) {
     // Valid until the window changes size; SDL then makes a new one here.
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return;
+    if (width == kBackBufferWidth && height == kBackBufferHeight && pixels == BackBuffer()) {
+      DrawIntoSurface(surface);
+      if (drawnInto_) {
+        SDL_UpdateWindowSurface(window_);
+        return;
+      }
+    }
     const int w = width < surface->w ? width : surface->w;
     const int h = height < surface->h ? height : surface->h;
     if (surface->format->format == SDL_PIXELFORMAT_RGB888) {
@@ -289,6 +327,7 @@ class SdlBackend final : public backend::Backend {
 
   void CloseWindow() {
     SetCapture(false);
+    if (drawnInto_) TakeBackBuffer();
     if (frame_) SDL_FreeSurface(frame_);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -325,8 +364,13 @@ class SdlBackend final : public backend::Backend {
             break;
           case SDL_WINDOWEVENT_FOCUS_GAINED: Push(Event::FocusGained); break;
           case SDL_WINDOWEVENT_EXPOSED:
-            // The surface still holds the last frame: show it again.
-            if (surfaceMode_ && window_ && SDL_GetWindowSurface(window_)) SDL_UpdateWindowSurface(window_);
+            // The surface still holds the last frame: show it again. One
+            // drawn into directly may hold half the next frame, so that
+            // waits for the frame timer's wait, if no frame comes first.
+            if (drawnInto_)
+              exposed_ = true;
+            else if (surfaceMode_ && window_ && SDL_GetWindowSurface(window_))
+              SDL_UpdateWindowSurface(window_);
             break;
           default: break;
         }
@@ -371,6 +415,8 @@ class SdlBackend final : public backend::Backend {
   SDL_Texture* texture_ = nullptr;
   bool surfaceMode_ = false;        // presenting through the window's own surface
   SDL_Surface* frame_ = nullptr;    // the back buffer as a surface, for converting copies
+  uint32_t* drawnInto_ = nullptr;   // the surface's pixels when the canvas draws into them
+  bool exposed_ = false;            // to be shown again between frames
   int width_ = 0;
   int height_ = 0;
   bool video_ = false;
