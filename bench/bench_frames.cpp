@@ -2,7 +2,9 @@
 // with the counted allocations per frame.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "bench/bench_support.h"
 #include "game/board.h"
@@ -54,8 +56,10 @@ enum class Play { Held, Flight };
 // A play frame at "Sehr Leicht" (level 2), so the held piece's target cell
 // glows, with the pointer on that cell (hover light and the second glow).
 // Held: the piece follows the pointer. Flight: two far-apart pieces are in
-// the middle of their swap flight, at their largest.
-void BM_PlayFrame(benchmark::State& state, Play mode) {
+// the middle of their swap flight, at their largest. With a pause, the loop
+// sleeps that long (untimed) before each frame, as the real one waits for
+// its timer: the frame then finds its memory out of the caches.
+void BM_PlayFrame(benchmark::State& state, Play mode, int pauseMs) {
   const int n = static_cast<int>(state.range(0));
   bench::NewBoard(n);
   Difficulty = 2;
@@ -86,6 +90,11 @@ void BM_PlayFrame(benchmark::State& state, Play mode) {
       SwapState = 2;
       SwapEnd = Millisecs() + 180;  // half way: both pieces at twice their size
     }
+    if (pauseMs > 0) {
+      state.PauseTiming();
+      std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+      state.ResumeTiming();
+    }
     PlayFrame();
   }
   meter.Report(state);
@@ -95,8 +104,10 @@ void BM_PlayFrame(benchmark::State& state, Play mode) {
   Picked = 0;
   PickID = -1;
 }
-BENCHMARK_CAPTURE(BM_PlayFrame, held_glow, Play::Held)->Arg(4)->Arg(12)->Arg(32)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_PlayFrame, flight_glow, Play::Flight)->Arg(4)->Arg(12)->Arg(32)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PlayFrame, held_glow, Play::Held, 0)->Arg(4)->Arg(12)->Arg(32)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PlayFrame, flight_glow, Play::Flight, 0)->Arg(4)->Arg(12)->Arg(32)->Unit(benchmark::kMicrosecond);
+// 12 ms: the rest of a 15 ms tick after a frame.
+BENCHMARK_CAPTURE(BM_PlayFrame, held_glow_after_12ms, Play::Held, 12)->Arg(32)->Unit(benchmark::kMicrosecond);
 
 // Runs a screen's own loop and times the frames from present `first` to
 // present `last` after each entry (one iteration per frame); the screen is

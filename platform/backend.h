@@ -55,6 +55,13 @@ class Backend {
 void SetBackend(Backend* backend);
 Backend& Current();
 
+// Lets the canvas draw straight into `store` (kBackBufferWidth x
+// kBackBufferHeight pixels of 0x00RRGGBB, rows packed), which takes over the
+// current back buffer's pixels; nullptr moves them back into the layer's own
+// memory. The store must stay valid until it is moved away from. Returns
+// the back buffer now drawn into.
+uint32_t* MoveBackBuffer(uint32_t* store);
+
 // Mixer output for the audio device: fills `frames` stereo frames of 16-bit
 // samples at 44100 Hz. Safe to call from the audio thread.
 void MixAudio(int16_t* out, int frames);

@@ -1,4 +1,5 @@
-// The SDL2 backend: one window shown through a streaming texture, events
+// The SDL2 backend: one window shown through its own surface (a renderer
+// only where no surface can be had, or to scale a fullscreen window), events
 // translated to the layer's own, the clock, and one audio device that pulls
 // from the mixer.
 //
@@ -11,11 +12,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <thread>
 #include <vector>
 
 #include "backend.h"
+#include "platform.h"
 
 namespace platform::sdl {
 
@@ -69,23 +72,22 @@ class SdlBackend final : public backend::Backend {
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                height, flags);
     if (!window_) return Fail("SDL_CreateWindow");
-    // Presenting never waits for the display: no vsync.
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) return Fail("SDL_CreateRenderer");
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width,
-                                 height);
-    if (!texture_) return Fail("SDL_CreateTexture");
-    // Window pixels are game pixels; a fullscreen window scales them.
-    SDL_RenderSetLogicalSize(renderer_, width, height);
     width_ = width;
     height_ = height;
-
-    std::vector<uint32_t> black(static_cast<size_t>(width) * height, 0);
-    SDL_UpdateTexture(texture_, nullptr, black.data(), width * 4);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderPresent(renderer_);
+    // The frames are drawn in software: the window's own surface shows them
+    // for a copy (X11 shared memory), where a renderer would upload them
+    // through a GL context that itself runs in software without a GPU.
+    // Window pixels are game pixels; only a fullscreen window scales them,
+    // which takes the renderer.
+    SDL_Surface* surface = windowed ? SDL_GetWindowSurface(window_) : nullptr;
+    if (surface) {
+      surfaceMode_ = true;
+      SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+      SDL_UpdateWindowSurface(window_);
+      DrawIntoSurface(surface);
+    } else if (!OpenRenderer()) {
+      return false;
+    }
     SDL_ShowCursor(SDL_ENABLE);  // a new window shows the system pointer again
     SDL_StopTextInput();         // keys only; no text or input-method events
 
@@ -110,7 +112,20 @@ class SdlBackend final : public backend::Backend {
   }
 
   void Present(const uint32_t* pixels, int width, int height) override {
-    if (!texture_ || !pixels) return;
+    if (!pixels || width <= 0 || height <= 0) return;
+    if (surfaceMode_) {
+      if (drawnInto_) {
+        exposed_ = false;
+        if (pixels == drawnInto_ && SDL_UpdateWindowSurface(window_) == 0) return;
+        // The surface went invalid (the window changed size): its memory
+        // lives until the next SDL_GetWindowSurface, so the frame is taken
+        // out of it first.
+        pixels = TakeBackBuffer();
+      }
+      PresentToSurface(pixels, width, height);
+      return;
+    }
+    if (!texture_) return;
     // The back buffer's top-left corner fills the window, pixel for pixel.
     SDL_Rect area{0, 0, width < width_ ? width : width_, height < height_ ? height : height_};
     if (area.w <= 0 || area.h <= 0) return;
@@ -132,6 +147,11 @@ class SdlBackend final : public backend::Backend {
   }
 
   void WaitEvent(int deadlineMs) override {
+    if (exposed_) {
+      // Between frames: the surface holds the frame last presented.
+      exposed_ = false;
+      SDL_UpdateWindowSurface(window_);
+    }
     if (!queue_.empty()) return;
     // On the wrapping clock: a 32-bit difference.
     const auto timeout = static_cast<int32_t>(static_cast<uint32_t>(deadlineMs) - static_cast<uint32_t>(Millis()));
@@ -193,6 +213,8 @@ class SdlBackend final : public backend::Backend {
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // A window surface of plain memory, never one backed by a GL texture.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       std::fprintf(stderr, "SDL video: %s\n", SDL_GetError());
       videoFailed_ = true;
@@ -213,6 +235,91 @@ class SdlBackend final : public backend::Backend {
     return true;
   }
 
+  bool OpenRenderer() {
+    // Presenting never waits for the display: no vsync.
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) return Fail("SDL_CreateRenderer");
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width_,
+                                 height_);
+    if (!texture_) return Fail("SDL_CreateTexture");
+    SDL_RenderSetLogicalSize(renderer_, width_, height_);
+
+    std::vector<uint32_t> black(static_cast<size_t>(width_) * height_, 0);
+    SDL_UpdateTexture(texture_, nullptr, black.data(), width_ * 4);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderPresent(renderer_);
+    return true;
+  }
+
+  // A surface of the back buffer's own size and layout takes the drawing
+  // itself, so presenting it copies nothing.
+  void DrawIntoSurface(SDL_Surface* surface) {
+    if (surface->format->format != SDL_PIXELFORMAT_RGB888 || SDL_MUSTLOCK(surface) ||
+        surface->w != kBackBufferWidth || surface->h != kBackBufferHeight || surface->pitch != kBackBufferWidth * 4)
+      return;
+    drawnInto_ = backend::MoveBackBuffer(static_cast<uint32_t*>(surface->pixels));
+  }
+
+  // Before SDL frees or replaces the surface drawn into.
+  const uint32_t* TakeBackBuffer() {
+    drawnInto_ = nullptr;
+    exposed_ = false;
+    return backend::MoveBackBuffer(nullptr);
+  }
+
+  // The back buffer's top-left corner fills the window, pixel for pixel; a
+  // window grown beyond the frame shows black around it.
+  void PresentToSurface(const uint32_t* pixels, int width, int height) {
+    // Valid until the window changes size; SDL then makes a new one here.
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return;
+    if (width == kBackBufferWidth && height == kBackBufferHeight && pixels == BackBuffer()) {
+      DrawIntoSurface(surface);
+      if (drawnInto_) {
+        SDL_UpdateWindowSurface(window_);
+        return;
+      }
+    }
+    const int w = width < surface->w ? width : surface->w;
+    const int h = height < surface->h ? height : surface->h;
+    if (surface->format->format == SDL_PIXELFORMAT_RGB888) {
+      if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+      auto* dst = static_cast<uint8_t*>(surface->pixels);
+      const size_t rowBytes = static_cast<size_t>(w) * 4;
+      if (w == width && surface->pitch == width * 4) {
+        std::memcpy(dst, pixels, rowBytes * h);
+      } else {
+        for (int y = 0; y < h; ++y)
+          std::memcpy(dst + static_cast<size_t>(y) * surface->pitch, pixels + static_cast<size_t>(y) * width,
+                      rowBytes);
+      }
+      if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    } else {
+      // A visual of another depth or order: SDL converts while it copies.
+      if (!frame_ || frame_->pixels != pixels || frame_->w != width || frame_->h != height) {
+        if (frame_) SDL_FreeSurface(frame_);
+        frame_ = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), width, height, 32,
+                                                    width * 4, SDL_PIXELFORMAT_RGB888);
+        if (!frame_) return;
+      }
+      SDL_Rect area{0, 0, w, h};
+      SDL_Rect to = area;  // the blit may clip its copy of the target rectangle
+      SDL_BlitSurface(frame_, &area, surface, &to);
+    }
+    const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+    if (surface->w > w) {
+      SDL_Rect right{w, 0, surface->w - w, surface->h};
+      SDL_FillRect(surface, &right, black);
+    }
+    if (surface->h > h) {
+      SDL_Rect below{0, h, w, surface->h - h};
+      SDL_FillRect(surface, &below, black);
+    }
+    SDL_UpdateWindowSurface(window_);
+  }
+
   bool Fail(const char* what) {
     std::fprintf(stderr, "%s: %s\n", what, SDL_GetError());
     CloseWindow();
@@ -221,12 +328,16 @@ class SdlBackend final : public backend::Backend {
 
   void CloseWindow() {
     SetCapture(false);
+    if (drawnInto_) TakeBackBuffer();
+    if (frame_) SDL_FreeSurface(frame_);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
+    if (window_) SDL_DestroyWindow(window_);  // and its surface
+    frame_ = nullptr;
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
+    surfaceMode_ = false;
     width_ = height_ = 0;
   }
 
@@ -253,6 +364,15 @@ class SdlBackend final : public backend::Backend {
             Push(Event::FocusLost);
             break;
           case SDL_WINDOWEVENT_FOCUS_GAINED: Push(Event::FocusGained); break;
+          case SDL_WINDOWEVENT_EXPOSED:
+            // The surface still holds the last frame: show it again. One
+            // drawn into directly may hold half the next frame, so that
+            // waits for the frame timer's wait, if no frame comes first.
+            if (drawnInto_)
+              exposed_ = true;
+            else if (surfaceMode_ && window_ && SDL_GetWindowSurface(window_))
+              SDL_UpdateWindowSurface(window_);
+            break;
           default: break;
         }
         break;
@@ -294,6 +414,10 @@ class SdlBackend final : public backend::Backend {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  bool surfaceMode_ = false;        // presenting through the window's own surface
+  SDL_Surface* frame_ = nullptr;    // the back buffer as a surface, for converting copies
+  uint32_t* drawnInto_ = nullptr;   // the surface's pixels when the canvas draws into them
+  bool exposed_ = false;            // to be shown again between frames
   int width_ = 0;
   int height_ = 0;
   bool video_ = false;

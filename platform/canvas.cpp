@@ -17,6 +17,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "backend.h"
 #include "core_internal.h"
 #include "platform.h"
 #include "testing_hooks.h"
@@ -28,7 +29,10 @@ namespace {
 constexpr int W = kBackBufferWidth;
 constexpr int H = kBackBufferHeight;
 
-uint32_t g_buffer[W * H];
+// The back buffer: the layer's own memory, or memory a backend shows
+// directly (a window surface), which then needs no copy to be presented.
+uint32_t g_ownBuffer[W * H];
+uint32_t* g_buffer = g_ownBuffer;
 
 // Every pixel outside the dirty box holds g_cleanPixel, the colour of the
 // latest full clear, so a clear in that colour only refills the box. Every
@@ -437,6 +441,19 @@ void ResetCanvas() {
   g_dirty = Box{};
 }
 }  // namespace testing
+
+namespace backend {
+
+uint32_t* MoveBackBuffer(uint32_t* store) {
+  uint32_t* to = store ? store : g_ownBuffer;
+  if (to != g_buffer) {
+    std::memcpy(to, g_buffer, sizeof(uint32_t) * W * H);  // the clear box's pixels stay as they are
+    g_buffer = to;
+  }
+  return g_buffer;
+}
+
+}  // namespace backend
 
 // ---------------------------------------------------------------- state
 

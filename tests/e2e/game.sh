@@ -125,6 +125,16 @@ click_at() {
   sleep 0.3
 }
 
+# Fails when the process $PID runs a thread of a GL driver: the frames are
+# drawn in software and shown without a GL context.
+no_gl_threads() {
+  names=$(cat /proc/"$PID"/task/*/comm 2>/dev/null)
+  [ -n "$names" ] || fail "no threads of process $PID"
+  gl=$(echo "$names" | grep -Ei '^(llvmpipe|gl)' | sort -u | tr '\n' ' ')
+  [ -z "$gl" ] || fail "$1: GL threads: $gl"
+  echo "$1: $(echo "$names" | grep -c .) threads, none of GL"
+}
+
 # ---------------------------------------------------------------- the game
 (cd "$WORK" && exec ./tessaro) 2>"$WORK/game.err" &
 PID=$!
@@ -160,6 +170,7 @@ for c in "0 0" "1 2" "3 1" "2 3"; do
   BOARD="$BOARD $(printf '%d,%d,!323232' $((99 + 131 * $1)) $((97 + 131 * $2)))"
 done
 check_pixels "board" $BOARD
+no_gl_threads "play screen"
 
 # "Auflösen": every cell shows its own piece; probe the centres of all 16.
 # (The panel shows "AUFGELÖST" then.)

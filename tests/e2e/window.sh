@@ -75,6 +75,16 @@ check_pixels() {
   done
 }
 
+# Fails when the process $PID runs a thread of a GL driver: the frames are
+# drawn in software and shown without a GL context.
+no_gl_threads() {
+  names=$(cat /proc/"$PID"/task/*/comm 2>/dev/null)
+  [ -n "$names" ] || fail "no threads of process $PID"
+  gl=$(echo "$names" | grep -Ei '^(llvmpipe|gl)' | sort -u | tr '\n' ' ')
+  [ -z "$gl" ] || fail "$1: GL threads: $gl"
+  echo "$1: $(echo "$names" | grep -c .) threads, none of GL"
+}
+
 [ -x "$PROBE" ] || fail "missing $PROBE"
 [ -x "$CLOSE" ] || fail "missing $CLOSE"
 
@@ -138,6 +148,7 @@ check_pixels 0,0,FF0000 199,149,FF0000 200,150,323232 \
   368,300,C800C8 399,331,C800C8 400,300,323232 431,331,323232 432,268,323232 \
   300,500,808080 499,549,808080
 echo "pixels ok"
+no_gl_threads "first frame"
 
 xdotool windowfocus --sync "$WIN" 2>/dev/null || true
 xdotool mousemove --window "$WIN" 400 300
