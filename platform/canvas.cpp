@@ -482,6 +482,17 @@ uint32_t BackBufferPixel(int x, int y) {
 }
 const uint32_t* BackBuffer() { return g_buffer; }
 
+int UntouchedColor(int x0, int y0, int x1, int y1) {
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, W);
+  y1 = std::min(y1, H);
+  if (x0 < x1 && y0 < y1 && g_dirty.x0 < g_dirty.x1 && x0 < g_dirty.x1 && g_dirty.x0 < x1 && y0 < g_dirty.y1 &&
+      g_dirty.y0 < y1)
+    return -1;
+  return static_cast<int>(g_cleanPixel);
+}
+
 // ---------------------------------------------------------------- drawing
 
 void Clear() {

@@ -157,6 +157,9 @@ TImageFont GetImageFont();  // nullptr while the built-in font is selected
 // Back buffer pixel as 0xRRGGBB.
 uint32_t BackBufferPixel(int x, int y);
 const uint32_t* BackBuffer();  // 800*600 pixels, 0x00RRGGBB, rows top down
+// 0xRRGGBB of the block [x0, x1) x [y0, y1) when nothing was drawn on it
+// since the latest Clear (it then holds that colour throughout), else -1.
+int UntouchedColor(int x0, int y0, int x1, int y1);
 
 // ---------------------------------------------------------------- images
 
