@@ -159,6 +159,8 @@ int DrawLeadingColumns(int hoverX, int hoverY) {
 
 }  // namespace
 
+void ForgetBoardCells() { g_columns = ColumnCache{}; }
+
 void DrawBoard() {
   const int hoverX = ColumnAt(static_cast<float>(MX));
   const int hoverY = RowAt(static_cast<float>(MY));
