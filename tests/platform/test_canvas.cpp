@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
+#include <vector>
 
 #include "platform/headless.h"
 #include "platform/platform.h"
@@ -336,4 +338,59 @@ TEST_F(Canvas, PresentShowsTheBackBuffer) {
   EXPECT_EQ(headless::LastFrame().Pixel(11, 10), Rgb24(50, 50, 50));
   Clear();
   EXPECT_EQ(headless::LastFrame().Pixel(10, 10), Rgb24(200, 0, 0)) << "frames are copies";
+}
+
+// A clear is paid lazily, span by span, where nothing opaque covers it
+// first. Reading the buffer after every step pays each clear at once; a run
+// that reads only at the end of each frame must show the very same frames.
+TEST_F(Canvas, FramesAreTheSameWhenTheBufferIsReadAfterEveryStep) {
+  const TImage images[] = {
+      MakeImage(40, 30, 0, Pattern),
+      MakeImage(33, 17, 0, [](int x, int y) { return ((x + y) % 3 ? 0xFF000000u : 0x80000000u) | PatternRgb(x, y); }),
+      MakeImage(25, 25, MASKEDIMAGE, [](int x, int y) { return (x * y) % 5 ? Pattern(x, y) : 0u; }),
+      MakeImage(12, 40, FILTEREDIMAGE, Pattern),
+  };
+  const double alphas[] = {1, 1, 0.5, 0.4, 0.2, 0};
+  const float scales[][2] = {{1, 1}, {1, 1}, {2, 1.5f}, {-1, 1}, {0.5f, 3}};
+  auto run = [&](bool readEveryStep) {
+    EXPECT_TRUE(OpenWindow(800, 600, true, 60));
+    std::mt19937 rng(7);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    auto coord = [&](int span) { return static_cast<float>(pick(span * 2) - 40) / 2.0f; };
+    std::vector<std::vector<uint32_t>> frames;
+    for (int frame = 0; frame < 40; ++frame) {
+      for (int step = 0; step < 24; ++step) {
+        switch (pick(step == 0 ? 1 : 6)) {
+          case 0:
+            SetClearColor(pick(4) == 0 ? 90 : 30, 40, 50);
+            Clear();
+            break;
+          case 1:
+          case 2:
+            SetBlend(MASKBLEND + pick(5));
+            SetAlpha(alphas[pick(6)]);
+            pick(2) ? SetColor(255, 255, 255) : SetColor(pick(256), pick(256), pick(256));
+            SetScale(1, 1);
+            DrawRect(coord(840), coord(640), static_cast<float>(1 + pick(400)), static_cast<float>(1 + pick(300)));
+            break;
+          default: {
+            SetBlend(MASKBLEND + pick(5));
+            SetAlpha(alphas[pick(6)]);
+            pick(2) ? SetColor(255, 255, 255) : SetColor(pick(256), pick(256), pick(256));
+            const auto& s = scales[pick(5)];
+            SetScale(s[0], s[1]);
+            DrawImage(images[pick(4)], coord(840), coord(640));
+            break;
+          }
+        }
+        if (readEveryStep) BackBufferPixel(0, 0);
+      }
+      frames.emplace_back(BackBuffer(), BackBuffer() + 800 * 600);
+    }
+    return frames;
+  };
+  const auto eager = run(true);
+  const auto lazy = run(false);
+  ASSERT_EQ(eager.size(), lazy.size());
+  for (size_t i = 0; i < eager.size(); ++i) EXPECT_TRUE(eager[i] == lazy[i]) << "frame " << i;
 }
