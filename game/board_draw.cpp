@@ -125,7 +125,7 @@ int DrawLeadingColumns(int hoverX, int hoverY) {
     }
   if (same) {
     SetAlpha(1);
-    DrawImage(c.block, 0, 0);
+    DrawKept(c.block, 0, 0);
     return columns;
   }
 

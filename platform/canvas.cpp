@@ -12,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__) && !defined(TESSARO_NO_SIMD)
 #include <emmintrin.h>
@@ -42,6 +43,34 @@ struct Box {
 };
 Box g_dirty;
 
+// The block a DrawKept copied last, and the parts of it written over since:
+// drawing the same block again copies only those.
+struct Kept {
+  const Pixmap* pixmap = nullptr;
+  const uint8_t* pixels = nullptr;
+  Box at;
+  std::vector<Box> damage;
+};
+Kept g_kept;
+constexpr size_t kMaxDamage = 32;
+
+inline void Damage(int x0, int y0, int x1, int y1) {
+  if (!g_kept.pixmap) return;
+  const Box& k = g_kept.at;
+  x0 = std::max(x0, k.x0);
+  y0 = std::max(y0, k.y0);
+  x1 = std::min(x1, k.x1);
+  y1 = std::min(y1, k.y1);
+  if (x0 >= x1 || y0 >= y1) return;
+  for (const Box& d : g_kept.damage)
+    if (x0 >= d.x0 && y0 >= d.y0 && x1 <= d.x1 && y1 <= d.y1) return;  // inside one already
+  if (g_kept.damage.size() >= kMaxDamage) {
+    g_kept = Kept{};  // too scattered: the next draw copies the whole block
+    return;
+  }
+  g_kept.damage.push_back(Box{x0, y0, x1, y1});
+}
+
 // A clear fills lazily: each row's span [x0, x1) still owes g_cleanPixel.
 // What is drawn over a span opaquely never needs it, so a frame that covers
 // most of the clear area writes most pixels once instead of twice. Anything
@@ -53,6 +82,7 @@ Span g_owed[H];
 bool g_anyOwed = false;
 
 inline void FillOwed(int y, int a, int b) {
+  Damage(a, y, b, y + 1);
   std::fill(g_buffer + static_cast<size_t>(y) * W + a, g_buffer + static_cast<size_t>(y) * W + b, g_cleanPixel);
 }
 
@@ -98,7 +128,7 @@ void SettleAll() {
   std::fill(g_owed, g_owed + H, Span{});
   g_anyOwed = false;
 }
-inline void Touch(int x0, int y0, int x1, int y1) {
+inline void Widen(int x0, int y0, int x1, int y1) {
   if (x0 >= x1 || y0 >= y1) return;
   if (g_dirty.x0 >= g_dirty.x1) {
     g_dirty = Box{x0, y0, x1, y1};
@@ -108,6 +138,10 @@ inline void Touch(int x0, int y0, int x1, int y1) {
   g_dirty.y0 = std::min(g_dirty.y0, y0);
   g_dirty.x1 = std::max(g_dirty.x1, x1);
   g_dirty.y1 = std::max(g_dirty.y1, y1);
+}
+inline void Touch(int x0, int y0, int x1, int y1) {
+  Widen(x0, y0, x1, y1);
+  Damage(x0, y0, x1, y1);
 }
 
 struct State {
@@ -495,6 +529,7 @@ void ResetCanvasForNewWindow() {
   g_dirty = Box{};
   std::fill(g_owed, g_owed + H, Span{});
   g_anyOwed = false;
+  g_kept = Kept{};
 }
 
 void DrawImageFrame(const Image& image, int frame, double x, double y) {
@@ -512,6 +547,7 @@ uint32_t* MoveBackBuffer(uint32_t* store) {
   uint32_t* to = store ? store : g_ownBuffer;
   if (to != g_buffer) {
     SettleAll();
+    g_kept = Kept{};
     std::memcpy(to, g_buffer, sizeof(uint32_t) * W * H);  // the clear box's pixels stay as they are
     g_buffer = to;
   }
@@ -622,6 +658,51 @@ void DrawImage(const TImage& image, float x, float y, int frame) {
   if (image) detail::DrawImageFrame(*image, frame, x, y);
 }
 
+void DrawKept(const TImage& image, int x, int y) {
+  const Pixmap* pm = image && !image->frames.empty() ? image->frames[0].get() : nullptr;
+  const bool plain = pm && pm->format == PF_RGBA8888 && pm->width > 0 && pm->height > 0 &&
+                     pm->pixels.size() >= static_cast<size_t>(pm->width) * static_cast<size_t>(pm->height) * 4 &&
+                     x >= 0 && y >= 0 && x + pm->width <= W && y + pm->height <= H && g_state.blend == ALPHABLEND &&
+                     g_state.alpha8 == 255 && !Tinted() && g_state.sx == 1.0f && g_state.sy == 1.0f;
+  if (!plain) {
+    if (image) DrawImage(image, static_cast<float>(x), static_cast<float>(y));
+    return;
+  }
+  const Box at{x, y, x + pm->width, y + pm->height};
+  if (g_kept.pixmap == pm && g_kept.pixels == pm->pixels.data() && g_kept.at.x0 == at.x0 && g_kept.at.y0 == at.y0 &&
+      g_kept.at.x1 == at.x1 && g_kept.at.y1 == at.y1) {
+    // The buffer still holds the block but for the damage; what a clear
+    // owes there is covered by the block.
+    if (g_anyOwed)
+      for (int py = at.y0; py < at.y1; ++py) Cover(py, at.x0, at.x1);
+    std::vector<Box> damage;
+    damage.swap(g_kept.damage);
+    for (const Box& d : damage)
+      for (int py = d.y0; py < d.y1; ++py) {
+        const uint8_t* src = pm->Row(py - y) + static_cast<size_t>(d.x0 - x) * 4;
+        uint32_t* dst = g_buffer + static_cast<size_t>(py) * W + d.x0;
+        for (int i = 0; i < d.x1 - d.x0; ++i) dst[i] = TexelRgb(LoadTexel(src + 4 * i));
+      }
+    damage.clear();
+    g_kept.damage.swap(damage);  // keeps its memory
+    Widen(at.x0, at.y0, at.x1, at.y1);
+    return;
+  }
+  g_kept = Kept{};
+  DrawPixmap(*pm, false, x, y);
+  // Kept only when opaque throughout, so that it does not depend on what it
+  // was drawn over.
+  uint32_t all = 0xFFFFFFFFu;
+  const uint8_t* p = pm->pixels.data();
+  const size_t n = static_cast<size_t>(pm->width) * static_cast<size_t>(pm->height);
+  for (size_t i = 0; i < n; ++i) all &= LoadTexel(p + 4 * i);
+  if ((all >> 24) == 255) {
+    g_kept.pixmap = pm;
+    g_kept.pixels = pm->pixels.data();
+    g_kept.at = at;
+  }
+}
+
 void GrabImage(const TImage& image, int x, int y, int frame) {
   if (!image || frame < 0 || frame >= static_cast<int>(image->frames.size())) return;
   Pixmap* pm = image->frames[static_cast<size_t>(frame)].get();
@@ -629,6 +710,7 @@ void GrabImage(const TImage& image, int x, int y, int frame) {
       pm->pixels.size() < static_cast<size_t>(pm->width) * static_cast<size_t>(pm->height) * 4)
     return;
   SettleAll();
+  if (pm == g_kept.pixmap) g_kept = Kept{};
   const bool masked = (image->flags & MASKEDIMAGE) != 0;
   const uint32_t mask = Pack(g_state.mask.r, g_state.mask.g, g_state.mask.b);
   if (x >= 0 && y >= 0 && x <= W - pm->width && y <= H - pm->height) {

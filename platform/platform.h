@@ -133,6 +133,13 @@ void SetImageFont(const TImageFont& font);  // nullptr selects the built-in font
 
 void DrawRect(float x, float y, float w, float h);
 void DrawImage(const TImage& image, float x, float y, int frame = 0);
+// DrawImage of an image's first frame at whole pixels. When the latest
+// DrawKept drew the same image at the same place, only what was drawn over
+// it since is copied again: the back buffer still holds the rest. Its pixels
+// must not change in between but through GrabImage. Kept only when opaque
+// throughout, drawn with alpha blending, full alpha, white and scale 1, and
+// inside the back buffer; otherwise the same as DrawImage.
+void DrawKept(const TImage& image, int x, int y);
 void DrawText(const std::string& utf8, float x, float y);
 int TextWidth(const std::string& utf8);
 // Copies the block of the back buffer of the image's size at (x, y) into the
