@@ -7,5 +7,8 @@
 extern std::string TimeText;
 
 void DrawBoard();
+// Drops the copy of the cells DrawBoard keeps, so the next frame draws every
+// piece again.
+void ForgetBoardCells();
 // "hh:mm:ss" of a round that has lasted elapsedMs.
 std::string FormatRoundTime(int elapsedMs);

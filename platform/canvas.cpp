@@ -12,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__) && !defined(TESSARO_NO_SIMD)
 #include <emmintrin.h>
@@ -42,7 +43,93 @@ struct Box {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // [x0, x1) x [y0, y1); empty when x0 >= x1
 };
 Box g_dirty;
-inline void Touch(int x0, int y0, int x1, int y1) {
+
+// The block a DrawKept copied last, and the parts of it written over since:
+// drawing the same block again copies only those.
+struct Kept {
+  const Pixmap* pixmap = nullptr;
+  const uint8_t* pixels = nullptr;
+  Box at;
+  std::vector<Box> damage;
+};
+Kept g_kept;
+constexpr size_t kMaxDamage = 32;
+
+inline void Damage(int x0, int y0, int x1, int y1) {
+  if (!g_kept.pixmap) return;
+  const Box& k = g_kept.at;
+  x0 = std::max(x0, k.x0);
+  y0 = std::max(y0, k.y0);
+  x1 = std::min(x1, k.x1);
+  y1 = std::min(y1, k.y1);
+  if (x0 >= x1 || y0 >= y1) return;
+  for (const Box& d : g_kept.damage)
+    if (x0 >= d.x0 && y0 >= d.y0 && x1 <= d.x1 && y1 <= d.y1) return;  // inside one already
+  if (g_kept.damage.size() >= kMaxDamage) {
+    g_kept = Kept{};  // too scattered: the next draw copies the whole block
+    return;
+  }
+  g_kept.damage.push_back(Box{x0, y0, x1, y1});
+}
+
+// A clear fills lazily: each row's span [x0, x1) still owes g_cleanPixel.
+// What is drawn over a span opaquely never needs it, so a frame that covers
+// most of the clear area writes most pixels once instead of twice. Anything
+// that blends, and anything that reads the buffer, pays the span first.
+struct Span {
+  int16_t x0 = 0, x1 = 0;
+};
+Span g_owed[H];
+bool g_anyOwed = false;
+
+inline void FillOwed(int y, int a, int b) {
+  Damage(a, y, b, y + 1);
+  std::fill(g_buffer + static_cast<size_t>(y) * W + a, g_buffer + static_cast<size_t>(y) * W + b, g_cleanPixel);
+}
+
+// Before pixels [a, b) of row y are blended onto or read.
+inline void Settle(int y, int a, int b) {
+  Span& s = g_owed[y];
+  const int i0 = std::max(a, static_cast<int>(s.x0)), i1 = std::min(b, static_cast<int>(s.x1));
+  if (i0 >= i1) return;
+  if (i1 == s.x1) {  // the span's right part: it keeps its left
+    FillOwed(y, i0, i1);
+    s.x1 = static_cast<int16_t>(i0);
+  } else {  // its left part or its middle: it keeps its right
+    FillOwed(y, s.x0, i1);
+    s.x0 = static_cast<int16_t>(i1);
+  }
+}
+
+// Pixels [a, b) of row y are about to be overwritten whatever they hold.
+inline void Cover(int y, int a, int b) {
+  Span& s = g_owed[y];
+  if (a >= s.x1 || b <= s.x0) return;
+  if (a <= s.x0 && b >= s.x1) {
+    s = Span{};
+  } else if (a <= s.x0) {
+    s.x0 = static_cast<int16_t>(b);
+  } else if (b >= s.x1) {
+    s.x1 = static_cast<int16_t>(a);
+  } else {  // a hole in the middle: the left part is paid now
+    FillOwed(y, s.x0, a);
+    s.x0 = static_cast<int16_t>(b);
+  }
+}
+
+void SettleRows(int y0, int y1, int a, int b) {
+  if (!g_anyOwed) return;
+  for (int y = y0; y < y1; ++y) Settle(y, a, b);
+}
+
+void SettleAll() {
+  if (!g_anyOwed) return;
+  for (int y = 0; y < H; ++y)
+    if (g_owed[y].x0 < g_owed[y].x1) FillOwed(y, g_owed[y].x0, g_owed[y].x1);
+  std::fill(g_owed, g_owed + H, Span{});
+  g_anyOwed = false;
+}
+inline void Widen(int x0, int y0, int x1, int y1) {
   if (x0 >= x1 || y0 >= y1) return;
   if (g_dirty.x0 >= g_dirty.x1) {
     g_dirty = Box{x0, y0, x1, y1};
@@ -52,6 +139,10 @@ inline void Touch(int x0, int y0, int x1, int y1) {
   g_dirty.y0 = std::min(g_dirty.y0, y0);
   g_dirty.x1 = std::max(g_dirty.x1, x1);
   g_dirty.y1 = std::max(g_dirty.y1, y1);
+}
+inline void Touch(int x0, int y0, int x1, int y1) {
+  Widen(x0, y0, x1, y1);
+  Damage(x0, y0, x1, y1);
 }
 
 struct State {
@@ -305,8 +396,22 @@ void DrawPixmap(const Pixmap& pm, bool filtered, double x, double y) {
     const int y0 = std::max(oy, 0), y1 = std::min(oy + h, H);
     const int n = x1 - x0;
     Touch(x0, y0, x1, y1);
+    const bool solid = g_state.blend == SOLIDBLEND;
+    const bool copies = !Tinted() && paint.alpha == 255 && (g_state.blend == ALPHABLEND || g_state.blend == MASKBLEND);
     for (int py = y0; py < y1; ++py) {
       const uint8_t* src = pm.Row(py - oy) + static_cast<size_t>(x0 - ox) * 4;
+      if (g_anyOwed) {
+        bool opaque = solid;
+        if (!opaque && copies) {
+          uint32_t all = 0xFFFFFFFFu;
+          for (int i = 0; i < n; ++i) all &= LoadTexel(src + 4 * i);
+          opaque = g_state.blend == ALPHABLEND ? (all >> 24) == 255 : (all >> 31) != 0;
+        }
+        if (opaque)
+          Cover(py, x0, x1);
+        else
+          Settle(py, x0, x1);
+      }
       row(g_buffer + static_cast<size_t>(py) * W + x0, src, n, paint);
     }
     return;
@@ -316,6 +421,7 @@ void DrawPixmap(const Pixmap& pm, bool filtered, double x, double y) {
   if (!CoverAxis(x, w * sx, W, cx0, cx1) || !CoverAxis(y, h * sy, H, cy0, cy1)) return;
   const int n = cx1 - cx0;
   Touch(cx0, cy0, cx1, cy1);
+  SettleRows(cy0, cy1, cx0, cx1);
   uint32_t line[W];  // one row of sampled texels
   const auto* lineBytes = reinterpret_cast<const uint8_t*>(line);
   if (!filtered) {
@@ -422,6 +528,9 @@ void ResetCanvasForNewWindow() {
   std::fill(g_buffer, g_buffer + W * H, 0u);
   g_cleanPixel = 0;
   g_dirty = Box{};
+  std::fill(g_owed, g_owed + H, Span{});
+  g_anyOwed = false;
+  g_kept = Kept{};
 }
 
 void DrawImageFrame(const Image& image, int frame, double x, double y) {
@@ -447,6 +556,8 @@ namespace backend {
 uint32_t* MoveBackBuffer(uint32_t* store) {
   uint32_t* to = store ? store : g_ownBuffer;
   if (to != g_buffer) {
+    SettleAll();
+    g_kept = Kept{};
     std::memcpy(to, g_buffer, sizeof(uint32_t) * W * H);  // the clear box's pixels stay as they are
     g_buffer = to;
   }
@@ -488,21 +599,46 @@ float GetScaleY() { return g_state.sy; }
 
 uint32_t BackBufferPixel(int x, int y) {
   if (x < 0 || y < 0 || x >= W || y >= H) return 0;
+  SettleAll();
   return g_buffer[static_cast<size_t>(y) * W + x];
 }
-const uint32_t* BackBuffer() { return g_buffer; }
+const uint32_t* BackBuffer() {
+  SettleAll();
+  return g_buffer;
+}
+
+int UntouchedColor(int x0, int y0, int x1, int y1) {
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, W);
+  y1 = std::min(y1, H);
+  if (x0 < x1 && y0 < y1 && g_dirty.x0 < g_dirty.x1 && x0 < g_dirty.x1 && g_dirty.x0 < x1 && y0 < g_dirty.y1 &&
+      g_dirty.y0 < y1)
+    return -1;
+  return static_cast<int>(g_cleanPixel);
+}
 
 // ---------------------------------------------------------------- drawing
 
 void Clear() {
   const uint32_t pixel = Pack(g_state.clear.r, g_state.clear.g, g_state.clear.b);
   if (pixel != g_cleanPixel) {
-    std::fill(g_buffer, g_buffer + W * H, pixel);
+    // Spans still owed the old colour are owed the new one now.
+    std::fill(g_owed, g_owed + H, Span{0, static_cast<int16_t>(W)});
     g_cleanPixel = pixel;
+    g_anyOwed = true;
   } else if (g_dirty.x0 < g_dirty.x1) {
-    for (int y = g_dirty.y0; y < g_dirty.y1; ++y)
-      std::fill(g_buffer + static_cast<size_t>(y) * W + g_dirty.x0, g_buffer + static_cast<size_t>(y) * W + g_dirty.x1,
-                pixel);
+    // Between an owed span and the box all pixels hold the colour already.
+    for (int y = g_dirty.y0; y < g_dirty.y1; ++y) {
+      Span& s = g_owed[y];
+      if (s.x0 >= s.x1) {
+        s = Span{static_cast<int16_t>(g_dirty.x0), static_cast<int16_t>(g_dirty.x1)};
+      } else {
+        s.x0 = static_cast<int16_t>(std::min(static_cast<int>(s.x0), g_dirty.x0));
+        s.x1 = static_cast<int16_t>(std::max(static_cast<int>(s.x1), g_dirty.x1));
+      }
+    }
+    g_anyOwed = true;
   }
   g_dirty = Box{};
 }
@@ -515,11 +651,66 @@ void DrawRect(float x, float y, float w, float h) {
     return;
   const Paint paint = CurrentPaint();
   Touch(x0, y0, x1, y1);
-  for (int py = y0; py < y1; ++py) FillSpan(g_buffer + static_cast<size_t>(py) * W + x0, x1 - x0, paint, g_state.blend);
+  const int mode = g_state.blend;
+  const bool solid = mode == SOLIDBLEND || (mode == MASKBLEND && paint.alpha >= 128) || (mode == ALPHABLEND && paint.alpha == 255);
+  for (int py = y0; py < y1; ++py) {
+    if (g_anyOwed) {
+      if (solid)
+        Cover(py, x0, x1);
+      else
+        Settle(py, x0, x1);
+    }
+    FillSpan(g_buffer + static_cast<size_t>(py) * W + x0, x1 - x0, paint, mode);
+  }
 }
 
 void DrawImage(const TImage& image, float x, float y, int frame) {
   if (image) detail::DrawImageFrame(*image, frame, x, y);
+}
+
+void DrawKept(const TImage& image, int x, int y) {
+  const Pixmap* pm = image && !image->frames.empty() ? image->frames[0].get() : nullptr;
+  const bool plain = pm && pm->format == PF_RGBA8888 && pm->width > 0 && pm->height > 0 &&
+                     pm->pixels.size() >= static_cast<size_t>(pm->width) * static_cast<size_t>(pm->height) * 4 &&
+                     x >= 0 && y >= 0 && x + pm->width <= W && y + pm->height <= H && g_state.blend == ALPHABLEND &&
+                     g_state.alpha8 == 255 && !Tinted() && g_state.sx == 1.0f && g_state.sy == 1.0f;
+  if (!plain) {
+    if (image) DrawImage(image, static_cast<float>(x), static_cast<float>(y));
+    return;
+  }
+  const Box at{x, y, x + pm->width, y + pm->height};
+  if (g_kept.pixmap == pm && g_kept.pixels == pm->pixels.data() && g_kept.at.x0 == at.x0 && g_kept.at.y0 == at.y0 &&
+      g_kept.at.x1 == at.x1 && g_kept.at.y1 == at.y1) {
+    // The buffer still holds the block but for the damage; what a clear
+    // owes there is covered by the block.
+    if (g_anyOwed)
+      for (int py = at.y0; py < at.y1; ++py) Cover(py, at.x0, at.x1);
+    std::vector<Box> damage;
+    damage.swap(g_kept.damage);
+    for (const Box& d : damage)
+      for (int py = d.y0; py < d.y1; ++py) {
+        const uint8_t* src = pm->Row(py - y) + static_cast<size_t>(d.x0 - x) * 4;
+        uint32_t* dst = g_buffer + static_cast<size_t>(py) * W + d.x0;
+        for (int i = 0; i < d.x1 - d.x0; ++i) dst[i] = TexelRgb(LoadTexel(src + 4 * i));
+      }
+    damage.clear();
+    g_kept.damage.swap(damage);  // keeps its memory
+    Widen(at.x0, at.y0, at.x1, at.y1);
+    return;
+  }
+  g_kept = Kept{};
+  DrawPixmap(*pm, false, x, y);
+  // Kept only when opaque throughout, so that it does not depend on what it
+  // was drawn over.
+  uint32_t all = 0xFFFFFFFFu;
+  const uint8_t* p = pm->pixels.data();
+  const size_t n = static_cast<size_t>(pm->width) * static_cast<size_t>(pm->height);
+  for (size_t i = 0; i < n; ++i) all &= LoadTexel(p + 4 * i);
+  if ((all >> 24) == 255) {
+    g_kept.pixmap = pm;
+    g_kept.pixels = pm->pixels.data();
+    g_kept.at = at;
+  }
 }
 
 void GrabImage(const TImage& image, int x, int y, int frame) {
@@ -528,6 +719,8 @@ void GrabImage(const TImage& image, int x, int y, int frame) {
   if (!pm || pm->format != PF_RGBA8888 ||
       pm->pixels.size() < static_cast<size_t>(pm->width) * static_cast<size_t>(pm->height) * 4)
     return;
+  SettleAll();
+  if (pm == g_kept.pixmap) g_kept = Kept{};
   const bool masked = (image->flags & MASKEDIMAGE) != 0;
   const uint32_t mask = Pack(g_state.mask.r, g_state.mask.g, g_state.mask.b);
   if (x >= 0 && y >= 0 && x <= W - pm->width && y <= H - pm->height) {

@@ -133,6 +133,13 @@ void SetImageFont(const TImageFont& font);  // nullptr selects the built-in font
 
 void DrawRect(float x, float y, float w, float h);
 void DrawImage(const TImage& image, float x, float y, int frame = 0);
+// DrawImage of an image's first frame at whole pixels. When the latest
+// DrawKept drew the same image at the same place, only what was drawn over
+// it since is copied again: the back buffer still holds the rest. Its pixels
+// must not change in between but through GrabImage. Kept only when opaque
+// throughout, drawn with alpha blending, full alpha, white and scale 1, and
+// inside the back buffer; otherwise the same as DrawImage.
+void DrawKept(const TImage& image, int x, int y);
 void DrawText(const std::string& utf8, float x, float y);
 int TextWidth(const std::string& utf8);
 // Copies the block of the back buffer of the image's size at (x, y) into the
@@ -157,6 +164,9 @@ TImageFont GetImageFont();  // nullptr while the built-in font is selected
 // Back buffer pixel as 0xRRGGBB.
 uint32_t BackBufferPixel(int x, int y);
 const uint32_t* BackBuffer();  // 800*600 pixels, 0x00RRGGBB, rows top down
+// 0xRRGGBB of the block [x0, x1) x [y0, y1) when nothing was drawn on it
+// since the latest Clear (it then holds that colour throughout), else -1.
+int UntouchedColor(int x0, int y0, int x1, int y1);
 
 // ---------------------------------------------------------------- images
 

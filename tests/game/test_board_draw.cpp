@@ -306,3 +306,91 @@ TEST_F(BoardDraw, LeavesTheStandingDrawingState) {
 }
 
 }  // namespace
+
+// While nothing of the cells changes, DrawBoard copies the cells of the
+// frame before instead of drawing each piece. Every change that shows must
+// reach the next frame: it has to equal the frame drawn piece by piece.
+struct CellChange {
+  const char* name;
+  void (*apply)();
+};
+
+class CellsCopy : public ::testing::TestWithParam<std::tuple<int, bool>> {
+ protected:
+  void SetUp() override {
+    StartPlayScreen();
+    MakeBoard(std::get<0>(GetParam()));
+    StartTime = 0;
+    ForgetBoardCells();
+  }
+  void TearDown() override { ForgetBoardCells(); }
+
+  // A play frame; with the panel, its plate is drawn first as in the play
+  // screen, so at N = 32 the last column lies on it and is drawn live.
+  std::vector<uint32_t> Frame() {
+    hl::SetNow(1000);
+    platform::Clear();
+    if (std::get<1>(GetParam())) {
+      platform::SetColor(100, 100, 100);
+      platform::DrawRect(590, 0, 210, 600);
+      platform::SetColor(255, 255, 255);
+    }
+    ReadInput();
+    DrawBoard();
+    MouseBoard(0);
+    platform::Present();
+    return hl::LastFrame().pixels;
+  }
+  std::vector<uint32_t> DrawnPieceByPiece() {
+    ForgetBoardCells();
+    return Frame();
+  }
+};
+
+const CellChange kCellChanges[] = {
+    {"pointer to another cell", [] { hl::MoveMouse(CentreX(1), CentreY(2)); }},
+    {"pointer off the board", [] { hl::MoveMouse(700, 580); }},
+    {"two pieces exchanged", [] { ExchangeCells(0, 0, 2, 3); }},
+    {"exchange with the last column", [] { ExchangeCells(1, 1, PiecesX - 1, 1); }},
+    {"a piece put in place", [] {
+       for (int x = 0; x < PiecesX; ++x)
+         for (int y = 0; y < PiecesY; ++y)
+           if (CurrentID(x, y) == SolutionID(0, 0)) ExchangeCells(0, 0, x, y);
+     }},
+    {"a piece held at Sehr Leicht", [] {
+       Difficulty = 2;
+       PickID = SolutionID(1, 1);
+     }},
+    {"hint level Schwer", [] { Difficulty = 3; }},
+    {"pointer on the held piece's target", [] {
+       Difficulty = 1;
+       PickID = SolutionID(2, 2);
+       hl::MoveMouse(CentreX(2), CentreY(2));
+     }},
+};
+
+TEST_P(CellsCopy, EveryVisibleChangeReachesTheNextFrame) {
+  hl::MoveMouse(CentreX(0), CentreY(0));
+  Frame();
+  const std::vector<uint32_t> standing = Frame();
+  EXPECT_EQ(standing, DrawnPieceByPiece()) << "a frame with nothing changed";
+  for (const CellChange& change : kCellChanges) {
+    SCOPED_TRACE(change.name);
+    const std::vector<uint32_t> before = Frame();
+    Frame();  // the copy is of this state now
+    change.apply();
+    const std::vector<uint32_t> after = Frame();
+    EXPECT_NE(after, before) << "the change shows";
+    EXPECT_EQ(after, DrawnPieceByPiece());
+    EXPECT_EQ(Frame(), after) << "and stays";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, CellsCopy,
+                         ::testing::Combine(::testing::Values(4, 12, 32), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
+                           std::string name = "N";
+                           name += std::to_string(std::get<0>(info.param));
+                           name += std::get<1>(info.param) ? "_panel" : "_bare";
+                           return name;
+                         });

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
+#include <vector>
 
 #include "platform/headless.h"
 #include "platform/platform.h"
@@ -338,4 +340,114 @@ TEST_F(Canvas, PresentShowsTheBackBuffer) {
   EXPECT_EQ(headless::LastFrame().Pixel(11, 10), Rgb24(50, 50, 50));
   Clear();
   EXPECT_EQ(headless::LastFrame().Pixel(10, 10), Rgb24(200, 0, 0)) << "frames are copies";
+}
+
+// A clear is paid lazily, span by span, where nothing opaque covers it
+// first, and DrawKept copies only what was drawn over its block since it
+// last drew it. Reading the buffer after every step pays each clear at
+// once, and DrawImage copies the whole block: a run without either must
+// show the very same frames.
+TEST_F(Canvas, FramesAreTheSameWhenTheBufferIsReadAfterEveryStep) {
+  const TImage images[] = {
+      MakeImage(40, 30, 0, Pattern),
+      MakeImage(33, 17, 0, [](int x, int y) { return ((x + y) % 3 ? 0xFF000000u : 0x80000000u) | PatternRgb(x, y); }),
+      MakeImage(25, 25, MASKEDIMAGE, [](int x, int y) { return (x * y) % 5 ? Pattern(x, y) : 0u; }),
+      MakeImage(12, 40, FILTEREDIMAGE, Pattern),
+  };
+  const double alphas[] = {1, 1, 0.5, 0.4, 0.2, 0};
+  const float scales[][2] = {{1, 1}, {1, 1}, {2, 1.5f}, {-1, 1}, {0.5f, 3}};
+  const TImage block = MakeImage(300, 200, 0, [](int x, int y) { return 0xFF000000u | Rgb24(x % 256, y, 99); });
+  auto run = [&](bool readEveryStep, bool keep) {
+    EXPECT_TRUE(OpenWindow(800, 600, true, 60));
+    std::mt19937 rng(7);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    auto coord = [&](int span) { return static_cast<float>(pick(span * 2) - 40) / 2.0f; };
+    std::vector<std::vector<uint32_t>> frames;
+    for (int frame = 0; frame < 40; ++frame) {
+      for (int step = 0; step < 24; ++step) {
+        switch (pick(step == 0 ? 1 : 8)) {
+          case 0:
+            SetClearColor(pick(4) == 0 ? 90 : 30, 40, 50);
+            Clear();
+            break;
+          case 1:
+          case 2:
+            SetBlend(MASKBLEND + pick(5));
+            SetAlpha(alphas[pick(6)]);
+            pick(2) ? SetColor(255, 255, 255) : SetColor(pick(256), pick(256), pick(256));
+            SetScale(1, 1);
+            DrawRect(coord(840), coord(640), static_cast<float>(1 + pick(400)), static_cast<float>(1 + pick(300)));
+            break;
+          case 6: {
+            // Mostly where it was; now and then elsewhere or in another state.
+            const int x = pick(5) ? 100 : pick(500), y = pick(5) ? 50 : pick(400);
+            SetBlend(pick(6) ? ALPHABLEND : MASKBLEND + pick(5));
+            SetAlpha(pick(6) ? 1.0 : 0.5);
+            pick(6) ? SetColor(255, 255, 255) : SetColor(200, 100, 50);
+            SetScale(1, 1);
+            if (keep)
+              DrawKept(block, x, y);
+            else
+              DrawImage(block, static_cast<float>(x), static_cast<float>(y));
+            break;
+          }
+          case 7:
+            if (pick(2) == 0) GrabImage(block, pick(500), pick(400));  // new pixels for the block
+            break;
+          default: {
+            SetBlend(MASKBLEND + pick(5));
+            SetAlpha(alphas[pick(6)]);
+            pick(2) ? SetColor(255, 255, 255) : SetColor(pick(256), pick(256), pick(256));
+            const auto& s = scales[pick(5)];
+            SetScale(s[0], s[1]);
+            DrawImage(images[pick(4)], coord(840), coord(640));
+            break;
+          }
+        }
+        if (readEveryStep) BackBufferPixel(0, 0);
+      }
+      frames.emplace_back(BackBuffer(), BackBuffer() + 800 * 600);
+    }
+    return frames;
+  };
+  const auto eager = run(true, false);
+  const auto lazy = run(false, true);
+  ASSERT_EQ(eager.size(), lazy.size());
+  for (size_t i = 0; i < eager.size(); ++i) EXPECT_TRUE(eager[i] == lazy[i]) << "frame " << i;
+}
+
+TEST_F(Canvas, KeptBlockShowsWhatWasDrawnOverItAndItsNewPixels) {
+  const TImage block = MakeImage(60, 40, 0, [](int x, int y) { return 0xFF000000u | Rgb24(x, y, 200); });
+  Fill(30, 30, 30);
+  SetBlend(ALPHABLEND);
+  DrawKept(block, 100, 50);
+  EXPECT_EQ(BackBufferPixel(110, 60), Rgb24(10, 10, 200));
+  SetColor(255, 0, 0);
+  DrawRect(105, 55, 10, 10);  // over the block, and left there for the next frame
+  SetColor(255, 255, 255);
+  EXPECT_EQ(BackBufferPixel(110, 60), Rgb24(255, 0, 0));
+  Clear();
+  DrawKept(block, 100, 50);
+  EXPECT_EQ(BackBufferPixel(110, 60), Rgb24(10, 10, 200)) << "the part drawn over is the block's again";
+  EXPECT_EQ(BackBufferPixel(159, 89), Rgb24(59, 39, 200));
+  EXPECT_EQ(BackBufferPixel(160, 90), Rgb24(30, 30, 30));
+  // New pixels grabbed into the block show on its next draw.
+  SetColor(0, 90, 0);
+  DrawRect(400, 300, 60, 40);
+  SetColor(255, 255, 255);
+  GrabImage(block, 400, 300);
+  Clear();
+  DrawKept(block, 100, 50);
+  EXPECT_EQ(BackBufferPixel(110, 60), Rgb24(0, 90, 0));
+  EXPECT_EQ(BackBufferPixel(420, 320), Rgb24(30, 30, 30));
+  // Elsewhere it is drawn anew; what it covered before is cleared.
+  Clear();
+  DrawKept(block, 700, 500);
+  EXPECT_EQ(BackBufferPixel(110, 60), Rgb24(30, 30, 30));
+  EXPECT_EQ(BackBufferPixel(710, 510), Rgb24(0, 90, 0));
+  // In another blend mode it is DrawImage's, over what lies below.
+  Clear();
+  SetBlend(LIGHTBLEND);
+  DrawKept(block, 700, 500);
+  EXPECT_EQ(BackBufferPixel(710, 510), Rgb24(30, 120, 30));
 }
