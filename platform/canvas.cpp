@@ -545,9 +545,13 @@ void DrawImageFrame(const Image& image, int frame, double x, double y) {
 namespace testing {
 void ResetCanvas() {
   g_state = State{};
+  g_buffer = g_ownBuffer;
   std::fill(g_buffer, g_buffer + W * H, 0u);
   g_cleanPixel = 0;
   g_dirty = Box{};
+  std::fill(g_owed, g_owed + H, Span{});
+  g_anyOwed = false;
+  g_kept = Kept{};
 }
 }  // namespace testing
 

@@ -318,12 +318,11 @@ struct CellChange {
 class CellsCopy : public ::testing::TestWithParam<std::tuple<int, bool>> {
  protected:
   void SetUp() override {
+    support::ResetToStartValues();
     StartPlayScreen();
     MakeBoard(std::get<0>(GetParam()));
     StartTime = 0;
-    ForgetBoardCells();
   }
-  void TearDown() override { ForgetBoardCells(); }
 
   // A play frame; with the panel, its plate is drawn first as in the play
   // screen, so at N = 32 the last column lies on it and is drawn live.

@@ -54,6 +54,7 @@ void ResetToStartValues() {
 #define TESSARO_RESTORE(name) ::name = kAtStart.name;
   TESSARO_GAME_GLOBALS(TESSARO_RESTORE)
 #undef TESSARO_RESTORE
+  ForgetBoardCells();
   platform::testing::ResetToProgramStart();
 }
 
