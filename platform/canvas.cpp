@@ -518,6 +518,20 @@ void FillSpan(uint32_t* dst, int n, const Paint& p, int mode) {
 
 // ---------------------------------------------------------------- internal
 
+namespace {
+
+// Black, with nothing owed to a clear and no block kept.
+void BlankBuffer() {
+  std::fill(g_buffer, g_buffer + W * H, 0u);
+  g_cleanPixel = 0;
+  g_dirty = Box{};
+  std::fill(g_owed, g_owed + H, Span{});
+  g_anyOwed = false;
+  g_kept = Kept{};
+}
+
+}  // namespace
+
 namespace detail {
 
 void ResetCanvasForNewWindow() {
@@ -525,12 +539,7 @@ void ResetCanvasForNewWindow() {
   g_state = State{};
   g_state.mask = mask;
   SetImageFont(nullptr);
-  std::fill(g_buffer, g_buffer + W * H, 0u);
-  g_cleanPixel = 0;
-  g_dirty = Box{};
-  std::fill(g_owed, g_owed + H, Span{});
-  g_anyOwed = false;
-  g_kept = Kept{};
+  BlankBuffer();
 }
 
 void DrawImageFrame(const Image& image, int frame, double x, double y) {
@@ -546,12 +555,7 @@ namespace testing {
 void ResetCanvas() {
   g_state = State{};
   g_buffer = g_ownBuffer;
-  std::fill(g_buffer, g_buffer + W * H, 0u);
-  g_cleanPixel = 0;
-  g_dirty = Box{};
-  std::fill(g_owed, g_owed + H, Span{});
-  g_anyOwed = false;
-  g_kept = Kept{};
+  BlankBuffer();
 }
 }  // namespace testing
 

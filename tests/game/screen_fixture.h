@@ -94,6 +94,19 @@ inline bool Near(uint32_t px, Rgb c, int tolerance = 2) {
 }
 
 // Picture colours of the test catalogue, by ID.
+// The selection's caption as the screen draws it: its faint reflection
+// under the upright text, both centred on x 400, in the big font.
+inline void DrawSelectionCaption(const std::string& text) {
+  SetImageFont(FontBig);
+  const float x = static_cast<float>(400 - TextWidth(text) / 2);
+  SetScale(1, -0.8f);
+  SetAlpha(0.2);
+  DrawText(text, x, 580);
+  SetScale(1, 1);
+  SetAlpha(1);
+  DrawText(text, x, 535);
+}
+
 inline Rgb PictureColour(int id) {
   static const Rgb kColours[] = {{200, 0, 0}, {0, 200, 0}, {0, 0, 200}, {200, 200, 0}, {0, 200, 200}, {200, 0, 200}};
   return kColours[id % 6];

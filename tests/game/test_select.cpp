@@ -45,14 +45,7 @@ int CentreOf(const hl::Frame& f) {
 bool CaptionIs(const hl::Frame& f, const std::string& text, int centreId) {
   Clear();
   DrawImage(SolidImage(512, 73, MirrorColour(centreId)), 144, 525);
-  SetImageFont(FontBig);
-  const float captionX = static_cast<float>(400 - TextWidth(text) / 2);
-  SetScale(1, -0.8f);
-  SetAlpha(0.2);
-  DrawText(text, captionX, 580);
-  SetScale(1, 1);
-  SetAlpha(1);
-  DrawText(text, captionX, 535);
+  DrawSelectionCaption(text);
   int differing = 0;
   for (int y = 525; y < 600; ++y)
     for (int x = 144; x < 656; ++x)

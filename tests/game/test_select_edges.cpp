@@ -94,14 +94,7 @@ TEST_F(SelectEdges, WheelMovementIsLeftAsSampled) {
 // nothing, for an empty catalogue.
 std::vector<uint32_t> CaptionBand(const std::string& text) {
   Clear();
-  SetImageFont(FontBig);
-  const float x = static_cast<float>(400 - TextWidth(text) / 2);
-  SetScale(1, -0.8f);
-  SetAlpha(0.2);
-  DrawText(text, x, 580);
-  SetScale(1, 1);
-  SetAlpha(1);
-  DrawText(text, x, 535);
+  DrawSelectionCaption(text);
   std::vector<uint32_t> band;
   for (int y = 530; y < 600; ++y)
     for (int x0 = 144; x0 < 656; ++x0) band.push_back(BackBufferPixel(x0, y));
