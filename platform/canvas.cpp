@@ -44,32 +44,45 @@ struct Box {
 };
 Box g_dirty;
 
-// The block a DrawKept copied last, and the parts of it written over since:
-// drawing the same block again copies only those.
+// The blocks DrawKept copied last, and the parts of each written over since:
+// drawing the same block again copies only those. A few, so that blocks
+// drawn every frame do not push each other out.
 struct Kept {
   const Pixmap* pixmap = nullptr;
   const uint8_t* pixels = nullptr;
   Box at;
   std::vector<Box> damage;
+  uint64_t used = 0;  // when it was drawn last, to replace the oldest
 };
-Kept g_kept;
+constexpr int kKeptBlocks = 4;
+Kept g_kept[kKeptBlocks];
+uint64_t g_keptDraws = 0;
 constexpr size_t kMaxDamage = 32;
 
-inline void Damage(int x0, int y0, int x1, int y1) {
-  if (!g_kept.pixmap) return;
-  const Box& k = g_kept.at;
+void ForgetKept() {
+  for (Kept& k : g_kept) k = Kept{};
+}
+
+inline void DamageBlock(Kept& kept, int x0, int y0, int x1, int y1) {
+  const Box& k = kept.at;
   x0 = std::max(x0, k.x0);
   y0 = std::max(y0, k.y0);
   x1 = std::min(x1, k.x1);
   y1 = std::min(y1, k.y1);
   if (x0 >= x1 || y0 >= y1) return;
-  for (const Box& d : g_kept.damage)
+  for (const Box& d : kept.damage)
     if (x0 >= d.x0 && y0 >= d.y0 && x1 <= d.x1 && y1 <= d.y1) return;  // inside one already
-  if (g_kept.damage.size() >= kMaxDamage) {
-    g_kept = Kept{};  // too scattered: the next draw copies the whole block
+  if (kept.damage.size() >= kMaxDamage) {
+    kept = Kept{};  // too scattered: the next draw copies the whole block
     return;
   }
-  g_kept.damage.push_back(Box{x0, y0, x1, y1});
+  kept.damage.push_back(Box{x0, y0, x1, y1});
+}
+
+// Every kept block but `except` (when given) learns that the box was written.
+inline void Damage(int x0, int y0, int x1, int y1, const Kept* except = nullptr) {
+  for (Kept& k : g_kept)
+    if (k.pixmap && &k != except) DamageBlock(k, x0, y0, x1, y1);
 }
 
 // A clear fills lazily: each row's span [x0, x1) still owes g_cleanPixel.
@@ -527,7 +540,7 @@ void BlankBuffer() {
   g_dirty = Box{};
   std::fill(g_owed, g_owed + H, Span{});
   g_anyOwed = false;
-  g_kept = Kept{};
+  ForgetKept();
 }
 
 }  // namespace
@@ -565,7 +578,7 @@ uint32_t* MoveBackBuffer(uint32_t* store) {
   uint32_t* to = store ? store : g_ownBuffer;
   if (to != g_buffer) {
     SettleAll();
-    g_kept = Kept{};
+    ForgetKept();
     std::memcpy(to, g_buffer, sizeof(uint32_t) * W * H);  // the clear box's pixels stay as they are
     g_buffer = to;
   }
@@ -687,26 +700,43 @@ void DrawKept(const TImage& image, int x, int y) {
     return;
   }
   const Box at{x, y, x + pm->width, y + pm->height};
-  if (g_kept.pixmap == pm && g_kept.pixels == pm->pixels.data() && g_kept.at.x0 == at.x0 && g_kept.at.y0 == at.y0 &&
-      g_kept.at.x1 == at.x1 && g_kept.at.y1 == at.y1) {
+  ++g_keptDraws;
+  for (Kept& kept : g_kept) {
+    if (kept.pixmap != pm || kept.pixels != pm->pixels.data() || kept.at.x0 != at.x0 || kept.at.y0 != at.y0 ||
+        kept.at.x1 != at.x1 || kept.at.y1 != at.y1)
+      continue;
     // The buffer still holds the block but for the damage; what a clear
     // owes there is covered by the block.
     if (g_anyOwed)
       for (int py = at.y0; py < at.y1; ++py) Cover(py, at.x0, at.x1);
     std::vector<Box> damage;
-    damage.swap(g_kept.damage);
-    for (const Box& d : damage)
+    damage.swap(kept.damage);
+    for (const Box& d : damage) {
+      Damage(d.x0, d.y0, d.x1, d.y1, &kept);  // other blocks that lie there
       for (int py = d.y0; py < d.y1; ++py) {
         const uint8_t* src = pm->Row(py - y) + static_cast<size_t>(d.x0 - x) * 4;
         uint32_t* dst = g_buffer + static_cast<size_t>(py) * W + d.x0;
         for (int i = 0; i < d.x1 - d.x0; ++i) dst[i] = TexelRgb(LoadTexel(src + 4 * i));
       }
+    }
     damage.clear();
-    g_kept.damage.swap(damage);  // keeps its memory
+    kept.damage.swap(damage);  // keeps its memory
+    kept.used = g_keptDraws;
     Widen(at.x0, at.y0, at.x1, at.y1);
     return;
   }
-  g_kept = Kept{};
+  // The slot of this image elsewhere, else a free one, else the oldest.
+  Kept* slot = nullptr;
+  for (Kept& kept : g_kept)
+    if (kept.pixmap == pm) slot = &kept;
+  for (Kept& kept : g_kept)
+    if (!slot && !kept.pixmap) slot = &kept;
+  if (!slot) {
+    slot = &g_kept[0];
+    for (Kept& kept : g_kept)
+      if (kept.used < slot->used) slot = &kept;
+  }
+  *slot = Kept{};
   DrawPixmap(*pm, false, x, y);
   // Kept only when opaque throughout, so that it does not depend on what it
   // was drawn over.
@@ -715,9 +745,10 @@ void DrawKept(const TImage& image, int x, int y) {
   const size_t n = static_cast<size_t>(pm->width) * static_cast<size_t>(pm->height);
   for (size_t i = 0; i < n; ++i) all &= LoadTexel(p + 4 * i);
   if ((all >> 24) == 255) {
-    g_kept.pixmap = pm;
-    g_kept.pixels = pm->pixels.data();
-    g_kept.at = at;
+    slot->pixmap = pm;
+    slot->pixels = pm->pixels.data();
+    slot->at = at;
+    slot->used = g_keptDraws;
   }
 }
 
@@ -728,7 +759,8 @@ void GrabImage(const TImage& image, int x, int y, int frame) {
       pm->pixels.size() < static_cast<size_t>(pm->width) * static_cast<size_t>(pm->height) * 4)
     return;
   SettleAll();
-  if (pm == g_kept.pixmap) g_kept = Kept{};
+  for (Kept& kept : g_kept)
+    if (kept.pixmap == pm) kept = Kept{};
   const bool masked = (image->flags & MASKEDIMAGE) != 0;
   const uint32_t mask = Pack(g_state.mask.r, g_state.mask.g, g_state.mask.b);
   if (x >= 0 && y >= 0 && x <= W - pm->width && y <= H - pm->height) {

@@ -133,9 +133,10 @@ void SetImageFont(const TImageFont& font);  // nullptr selects the built-in font
 
 void DrawRect(float x, float y, float w, float h);
 void DrawImage(const TImage& image, float x, float y, int frame = 0);
-// DrawImage of an image's first frame at whole pixels. When the latest
-// DrawKept drew the same image at the same place, only what was drawn over
-// it since is copied again: the back buffer still holds the rest. Its pixels
+// DrawImage of an image's first frame at whole pixels. When the image's
+// latest DrawKept drew it at the same place, only what was drawn over it
+// since is copied again: the back buffer still holds the rest. A few images
+// are kept so at once; one more replaces the longest unused. Its pixels
 // must not change in between but through GrabImage. Kept only when opaque
 // throughout, drawn with alpha blending, full alpha, white and scale 1, and
 // inside the back buffer; otherwise the same as DrawImage.

@@ -344,7 +344,7 @@ TEST_F(Canvas, PresentShowsTheBackBuffer) {
 
 // A clear is paid lazily, span by span, where nothing opaque covers it
 // first, and DrawKept copies only what was drawn over its block since it
-// last drew it. Reading the buffer after every step pays each clear at
+// last drew it, for each of the blocks it keeps. Reading the buffer after every step pays each clear at
 // once, and DrawImage copies the whole block: a run without either must
 // show the very same frames.
 TEST_F(Canvas, FramesAreTheSameWhenTheBufferIsReadAfterEveryStep) {
@@ -356,8 +356,12 @@ TEST_F(Canvas, FramesAreTheSameWhenTheBufferIsReadAfterEveryStep) {
   };
   const double alphas[] = {1, 1, 0.5, 0.4, 0.2, 0};
   const float scales[][2] = {{1, 1}, {1, 1}, {2, 1.5f}, {-1, 1}, {0.5f, 3}};
-  const TImage block = MakeImage(300, 200, 0, [](int x, int y) { return 0xFF000000u | Rgb24(x % 256, y, 99); });
+  const int homes[][2] = {{100, 50}, {350, 150}};
   auto run = [&](bool readEveryStep, bool keep) {
+    // Two blocks, each mostly at its own place, where they overlap; made
+    // anew for each run, as grabs change them.
+    const TImage blocks[] = {MakeImage(300, 200, 0, [](int x, int y) { return 0xFF000000u | Rgb24(x % 256, y, 99); }),
+                             MakeImage(150, 120, 0, [](int x, int y) { return 0xFF000000u | Rgb24(7, x, y); })};
     EXPECT_TRUE(OpenWindow(800, 600, true, 60));
     std::mt19937 rng(7);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
@@ -380,7 +384,9 @@ TEST_F(Canvas, FramesAreTheSameWhenTheBufferIsReadAfterEveryStep) {
             break;
           case 6: {
             // Mostly where it was; now and then elsewhere or in another state.
-            const int x = pick(5) ? 100 : pick(500), y = pick(5) ? 50 : pick(400);
+            const int b = pick(2);
+            const TImage& block = blocks[b];
+            const int x = pick(5) ? homes[b][0] : pick(500), y = pick(5) ? homes[b][1] : pick(400);
             SetBlend(pick(6) ? ALPHABLEND : MASKBLEND + pick(5));
             SetAlpha(pick(6) ? 1.0 : 0.5);
             pick(6) ? SetColor(255, 255, 255) : SetColor(200, 100, 50);
@@ -392,7 +398,7 @@ TEST_F(Canvas, FramesAreTheSameWhenTheBufferIsReadAfterEveryStep) {
             break;
           }
           case 7:
-            if (pick(2) == 0) GrabImage(block, pick(500), pick(400));  // new pixels for the block
+            if (pick(2) == 0) GrabImage(blocks[pick(2)], pick(500), pick(400));  // new pixels for a block
             break;
           default: {
             SetBlend(MASKBLEND + pick(5));
@@ -450,4 +456,22 @@ TEST_F(Canvas, KeptBlockShowsWhatWasDrawnOverItAndItsNewPixels) {
   SetBlend(LIGHTBLEND);
   DrawKept(block, 700, 500);
   EXPECT_EQ(BackBufferPixel(710, 510), Rgb24(30, 120, 30));
+}
+
+TEST_F(Canvas, KeptBlocksThatOverlapShowWhicheverWasDrawnLast) {
+  const TImage red = MakeImage(50, 50, 0, [](int, int) { return 0xFF000000u | Rgb24(200, 0, 0); });
+  const TImage blue = MakeImage(50, 50, 0, [](int, int) { return 0xFF000000u | Rgb24(0, 0, 200); });
+  Fill(30, 30, 30);
+  SetBlend(ALPHABLEND);
+  for (int frame = 0; frame < 3; ++frame) {
+    Clear();
+    // Read only once both cover what a clear owes there: reading pays it.
+    DrawKept(red, 100, 100);
+    DrawKept(blue, 120, 120);
+    EXPECT_EQ(BackBufferPixel(130, 130), Rgb24(0, 0, 200)) << frame;
+    EXPECT_EQ(BackBufferPixel(110, 110), Rgb24(200, 0, 0)) << frame;
+    DrawKept(red, 100, 100);
+    EXPECT_EQ(BackBufferPixel(130, 130), Rgb24(200, 0, 0)) << frame;
+    EXPECT_EQ(BackBufferPixel(160, 160), Rgb24(0, 0, 200)) << frame;
+  }
 }
