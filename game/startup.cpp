@@ -132,6 +132,68 @@ void GameMain() {
   PlayLoop();
 }
 
+namespace {
+
+// The side panel's plate with the picture preview, as drawn last time, and
+// all its pixels depend on. It stays the same through a round, and the
+// filtered scaling of the preview is the dearest drawing of a frame.
+struct PanelPlate {
+  platform::TImage block;  // opaque copy of the panel column
+  platform::TImage motive;  // held, so that no new picture takes its address
+  int motiveFlags = 0, motiveWidth = 0, motiveHeight = 0;
+  TPreviewScale scale{0, 0};
+  int clear = -1;
+};
+PanelPlate g_panel;
+
+constexpr int kPanelLeft = 590;
+
+void DrawPanelPlateDirectly() {
+  platform::SetColor(100, 100, 100);
+  platform::DrawRect(kPanelLeft, 0, 210, 600);
+  platform::SetColor(255, 255, 255);
+
+  platform::SetScale(PreviewScale.x, PreviewScale.y);
+  platform::DrawImage(SelectedMotive, 595, 5);
+  platform::SetScale(1, 1);
+}
+
+}  // namespace
+
+void ForgetPanelPlate() { g_panel = PanelPlate{}; }
+
+void DrawPanelPlate() {
+  using namespace platform;
+  const int width = kBackBufferWidth - kPanelLeft, height = kBackBufferHeight;
+  // Opaque grey over the whole column only in this state; the preview lies
+  // inside it, so nothing below shows through.
+  const int clear = UntouchedColor(kPanelLeft, 0, kBackBufferWidth, height);
+  if (GetBlend() != ALPHABLEND || GetAlpha8() != 255 || GetScaleX() != 1 || GetScaleY() != 1 || clear < 0) {
+    DrawPanelPlateDirectly();
+    return;
+  }
+  PanelPlate& p = g_panel;
+  const int flags = SelectedMotive ? SelectedMotive->flags : 0;
+  if (p.block && p.motive == SelectedMotive && p.motiveFlags == flags &&
+      p.motiveWidth == ImageWidth(SelectedMotive) && p.motiveHeight == ImageHeight(SelectedMotive) &&
+      p.scale.x == PreviewScale.x && p.scale.y == PreviewScale.y && p.clear == clear) {
+    SetColor(255, 255, 255);
+    DrawKept(p.block, kPanelLeft, 0);
+    return;
+  }
+  DrawPanelPlateDirectly();
+  if (!p.block) p.block = CreateImage(width, height, 1, 0);
+  if (!p.block) return;
+  GrabImage(p.block, kPanelLeft, 0);
+  DrawKept(p.block, kPanelLeft, 0);  // the same pixels; from now on kept
+  p.motive = SelectedMotive;
+  p.motiveFlags = flags;
+  p.motiveWidth = ImageWidth(SelectedMotive);
+  p.motiveHeight = ImageHeight(SelectedMotive);
+  p.scale = PreviewScale;
+  p.clear = clear;
+}
+
 void PlayLoop() {
   for (;;) {
     if (PlayFrame()) platform::EndProgram();
@@ -150,13 +212,7 @@ bool PlayFrame() {
     }
   }
 
-  platform::SetColor(100, 100, 100);
-  platform::DrawRect(590, 0, 210, 600);
-  platform::SetColor(255, 255, 255);
-
-  platform::SetScale(PreviewScale.x, PreviewScale.y);
-  platform::DrawImage(SelectedMotive, 595, 5);
-  platform::SetScale(1, 1);
+  DrawPanelPlate();
 
   ReadInput();
   DrawBoard();

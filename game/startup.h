@@ -30,6 +30,11 @@ int GameEntry();
 [[noreturn]] void GameMain();
 // The play screen's frame loop; never returns (Esc or close end the program).
 [[noreturn]] void PlayLoop();
+// The side panel's grey plate with the picture preview; copied from the frame
+// before while neither the picture nor the drawing state changed.
+void DrawPanelPlate();
+// Drops the copy, so that the next plate is drawn anew.
+void ForgetPanelPlate();
 // One play frame (the loop body without the end test). Returns true when
 // Esc or a close request ends the program after this frame.
 bool PlayFrame();

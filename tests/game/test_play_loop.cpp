@@ -277,3 +277,88 @@ TEST_F(PlayFrameOrder, TheBoardMouseReadsThisFramesClock) {
   }
   ADD_FAILURE() << "the flight never landed";
 }
+
+// While neither the picture nor the drawing state changes, the panel's plate
+// and preview are copied from the frame before. Every frame must equal the
+// one drawn directly, whatever was drawn over the panel in between.
+class PanelPlateCopy : public PlayLoop {
+ protected:
+  // What the frame draws over the panel after the plate, as the side panel does.
+  static void Over(int step) {
+    platform::SetColor(200, 0, 0);
+    platform::DrawRect(static_cast<float>(600 + 20 * (step % 5)), static_cast<float>(40 + 60 * (step % 7)), 30, 12);
+    platform::SetColor(255, 255, 255);
+  }
+  // Half on the panel, drawn before the plate.
+  static void Under() {
+    platform::SetColor(0, 200, 0);
+    platform::DrawRect(580, 300, 100, 50);
+    platform::SetColor(255, 255, 255);
+  }
+  static std::vector<uint32_t> Kept(int step, bool under = false) {
+    platform::Clear();
+    if (under) Under();
+    DrawPanelPlate();
+    Over(step);
+    platform::Present();
+    return hl::LastFrame().pixels;
+  }
+  static std::vector<uint32_t> Direct(int step, bool under = false) {
+    platform::Clear();
+    if (under) Under();
+    platform::SetColor(100, 100, 100);
+    platform::DrawRect(590, 0, 210, 600);
+    platform::SetColor(255, 255, 255);
+    platform::SetScale(PreviewScale.x, PreviewScale.y);
+    platform::DrawImage(SelectedMotive, 595, 5);
+    platform::SetScale(1, 1);
+    Over(step);
+    platform::Present();
+    return hl::LastFrame().pixels;
+  }
+};
+
+struct PanelChange {
+  const char* name;
+  void (*apply)();
+  bool shows;
+};
+
+const PanelChange kPanelChanges[] = {
+    {"nothing", [] {}, false},
+    {"another picture", [] { SelectedMotive = MakePicture(512, 512, [](int x, int y) { return PreviewPixel(y, x); }); },
+     true},
+    {"another clear colour", [] { platform::SetClearColor(10, 60, 90); }, true},
+    {"another preview scale", [] { PreviewScale = {0.5f, 0.3f}; }, true},
+    {"half alpha", [] { platform::SetAlpha(0.5); }, true},
+    {"full alpha and no picture",
+     [] {
+       platform::SetAlpha(1);
+       SelectedMotive = nullptr;
+     },
+     true},
+};
+
+TEST_F(PanelPlateCopy, EveryFrameEqualsThePanelDrawnDirectly) {
+  int step = 0;
+  for (const PanelChange& change : kPanelChanges) {
+    SCOPED_TRACE(change.name);
+    const std::vector<uint32_t> before = Kept(step++);
+    Kept(step++);  // the copy is of this state now
+    change.apply();
+    const std::vector<uint32_t> first = Kept(step);
+    if (change.shows) {
+      EXPECT_NE(first, before) << "the change shows";
+    }
+    EXPECT_EQ(first, Direct(step)) << "first frame after the change";
+    ++step;
+    for (int i = 0; i < 3; ++i, ++step) EXPECT_EQ(Kept(step), Direct(step)) << "frame " << i << " after it";
+  }
+}
+
+TEST_F(PanelPlateCopy, WhatIsDrawnThereBeforeThePlateIsCoveredAsDirectly) {
+  Kept(0);
+  Kept(1);
+  for (int step = 2; step < 5; ++step) EXPECT_EQ(Kept(step, true), Direct(step, true)) << step;
+  EXPECT_EQ(Kept(5), Direct(5)) << "and after it";
+}

@@ -55,6 +55,7 @@ void ResetToStartValues() {
   TESSARO_GAME_GLOBALS(TESSARO_RESTORE)
 #undef TESSARO_RESTORE
   ForgetBoardCells();
+  ForgetPanelPlate();
   platform::testing::ResetToProgramStart();
 }
 
