@@ -73,7 +73,10 @@ inline void DamageBlock(Kept& kept, int x0, int y0, int x1, int y1) {
   for (const Box& d : kept.damage)
     if (x0 >= d.x0 && y0 >= d.y0 && x1 <= d.x1 && y1 <= d.y1) return;  // inside one already
   if (kept.damage.size() >= kMaxDamage) {
-    kept = Kept{};  // too scattered: the next draw copies the whole block
+    // Too scattered: the latest box grows to take it in. Copying more of
+    // the block than was drawn over is only slower.
+    Box& d = kept.damage.back();
+    d = Box{std::min(d.x0, x0), std::min(d.y0, y0), std::max(d.x1, x1), std::max(d.y1, y1)};
     return;
   }
   kept.damage.push_back(Box{x0, y0, x1, y1});

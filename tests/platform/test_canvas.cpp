@@ -475,3 +475,19 @@ TEST_F(Canvas, KeptBlocksThatOverlapShowWhicheverWasDrawnLast) {
     EXPECT_EQ(BackBufferPixel(160, 160), Rgb24(0, 0, 200)) << frame;
   }
 }
+
+TEST_F(Canvas, KeptBlockDrawnOverInManyPlacesIsWholeAgain) {
+  const TImage block = MakeImage(200, 100, 0, [](int x, int y) { return 0xFF000000u | Rgb24(x, y, 50); });
+  Fill(30, 30, 30);
+  SetBlend(ALPHABLEND);
+  DrawKept(block, 300, 200);
+  SetColor(255, 0, 0);
+  for (int i = 0; i < 60; ++i) DrawRect(static_cast<float>(300 + (i * 37) % 195), static_cast<float>(200 + (i * 53) % 95), 3, 3);
+  SetColor(255, 255, 255);
+  Clear();
+  DrawKept(block, 300, 200);
+  for (int i = 0; i < 60; ++i) {
+    const int x = (i * 37) % 195 + 1, y = (i * 53) % 95 + 1;
+    EXPECT_EQ(BackBufferPixel(300 + x, 200 + y), Rgb24(x, y, 50)) << i;
+  }
+}
