@@ -77,15 +77,20 @@ void DrawCell(int x, int y, int hoverX, int hoverY) {
 // a frame copies them in one block instead of drawing piece by piece: after
 // the frame timer's wait the pieces are out of the processor's caches, and
 // fetching them one after another costs more than the drawing.
-struct ColumnCache {
-  TImage block;  // opaque copy of [0, right) x [0, bottom)
-  int right = 0, bottom = 0;
+// What the copied block's pixels depend on besides its cells.
+struct ColumnShape {
   int columns = 0;  // columns 0 .. columns - 1
-  std::vector<TImage> pieces;  // held, so that no new piece takes an old one's address
-  std::vector<uint8_t> marks;  // per cell: correct, target of the held piece, under the pointer
+  int right = 0, bottom = 0;  // the block is [0, right) x [0, bottom)
   int piecesX = 0, piecesY = 0, pieceSize = 0, gap = 0, clear = -1;
   float boardX = 0, boardY = 0;
   uint8_t difficulty = 0;
+  bool operator==(const ColumnShape&) const = default;
+};
+struct ColumnCache {
+  TImage block;  // opaque copy of the columns
+  ColumnShape shape;
+  std::vector<TImage> pieces;  // held, so that no new piece takes an old one's address
+  std::vector<uint8_t> marks;  // per cell: correct, target of the held piece, under the pointer
 };
 ColumnCache g_columns;
 
@@ -115,9 +120,8 @@ int DrawLeadingColumns(int hoverX, int hoverY) {
 
   ColumnCache& c = g_columns;
   const size_t cells = static_cast<size_t>(columns) * static_cast<size_t>(PiecesY);
-  bool same = c.block && c.columns == columns && c.right == right && c.bottom == height && c.piecesX == PiecesX &&
-              c.piecesY == PiecesY && c.pieceSize == PieceSize && c.gap == PieceGap && c.boardX == BoardX &&
-              c.boardY == BoardY && c.difficulty == Difficulty && c.clear == clear && c.pieces.size() == cells;
+  const ColumnShape shape{columns, right, height, PiecesX, PiecesY, PieceSize, PieceGap, clear, BoardX, BoardY, Difficulty};
+  bool same = c.block && c.shape == shape && c.pieces.size() == cells;
   for (int x = 0; same && x < columns; ++x)
     for (int y = 0; same && y < PiecesY; ++y) {
       const size_t i = static_cast<size_t>(x) * static_cast<size_t>(PiecesY) + static_cast<size_t>(y);
@@ -135,17 +139,7 @@ int DrawLeadingColumns(int hoverX, int hoverY) {
     c.block = CreateImage(right, height, 1, 0);
   if (!c.block) return columns;
   GrabImage(c.block, 0, 0);
-  c.columns = columns;
-  c.right = right;
-  c.bottom = height;
-  c.piecesX = PiecesX;
-  c.piecesY = PiecesY;
-  c.pieceSize = PieceSize;
-  c.gap = PieceGap;
-  c.boardX = BoardX;
-  c.boardY = BoardY;
-  c.difficulty = Difficulty;
-  c.clear = clear;
+  c.shape = shape;
   c.pieces.resize(cells);
   c.marks.resize(cells);
   for (int x = 0; x < columns; ++x)
